@@ -1,0 +1,25 @@
+#include "payload/file_sink.h"
+
+#include <cstring>
+
+namespace saddlebag {
+
+FileSink::FileSink(FileSink&& other) noexcept
+    : handle_(other.handle_), used_(other.used_), failed_(other.failed_) {
+    std::memcpy(buffer_, other.buffer_, used_);
+    other.handle_ = os::invalidFile();
+    other.used_ = 0;
+}
+
+void FileSink::flush() {
+    if (!os::isValid(handle_)) return;
+    if (used_ != 0 && !os::writeAll(handle_, buffer_, used_)) failed_ = true;
+    used_ = 0;
+}
+
+void FileSink::close() {
+    os::closeFile(handle_);
+    handle_ = os::invalidFile();
+}
+
+}  // namespace saddlebag

@@ -1,0 +1,51 @@
+#pragma once
+// An output file with one write buffer: bytes are put one at a time and reach
+// the file one 10240-byte write at a time.
+#include <cstdint>
+
+#include "payload/os_file.h"
+
+namespace saddlebag {
+
+class FileSink {
+public:
+    static constexpr uint32_t kBufferSize = 10240;
+
+    FileSink() = default;
+    // Creates (or replaces) the file at `path`; check isOpen().
+    explicit FileSink(const char* path) : handle_(os::createForWriting(path)) {}
+    // Takes over an already open handle (standard output, say) and closes it.
+    static FileSink adopt(os::FileHandle handle) {
+        FileSink sink;
+        sink.handle_ = handle;
+        return sink;
+    }
+    FileSink(FileSink&& other) noexcept;
+    ~FileSink() { close(); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+    FileSink& operator=(FileSink&&) = delete;
+
+    bool isOpen() const { return os::isValid(handle_); }
+
+    void put(uint8_t byte) {
+        if (used_ == kBufferSize) flush();
+        buffer_[used_++] = byte;
+    }
+    // Writes the buffered bytes out. A write that fails is remembered in
+    // failed() so that callers can tell a cut-off file from a complete one.
+    void flush();
+    // Closes the file without flushing.
+    void close();
+
+    bool failed() const { return failed_; }
+    uint32_t buffered() const { return used_; }
+
+private:
+    os::FileHandle handle_ = os::invalidFile();
+    uint32_t used_ = 0;
+    bool failed_ = false;
+    uint8_t buffer_[kBufferSize];
+};
+
+}  // namespace saddlebag

@@ -1,0 +1,98 @@
+#pragma once
+// The payload appended behind the installer's executable image:
+//
+//   [image][data area][directory block: header + compressed records][trailer]
+//
+// The 16-byte trailer at the very end locates everything else. All integers are
+// little-endian; nothing is aligned or padded.
+#include <cstdint>
+#include <string>
+
+#include "payload/byte_source.h"
+
+namespace saddlebag {
+
+constexpr uint32_t kTrailerSize = 16;
+constexpr uint32_t kTrailerMagic = 0x56425273;  // "sRBV"
+constexpr uint32_t kFormatVersion = 6;
+constexpr uint32_t kFormatRequiredBit = 0x200;
+// What writers store. Our writer also sets kFormatCrcFlag: reserved1 then holds
+// the CRC-32 of the entry's content. Readers ignore both extra bits.
+constexpr uint32_t kFormatWordWritten = 0x306;
+constexpr uint32_t kFormatCrcFlag = 0x10000;
+
+constexpr uint32_t kDirectoryMagic = 0x30357869;  // "ix50"
+constexpr uint32_t kDirectoryHeaderSize = 12;
+
+struct PayloadTrailer {
+    uint32_t magic;
+    uint32_t payloadSpan;      // length of the data area
+    int32_t directoryOffset;   // directory position - file size; negative
+    uint32_t formatWord;
+};
+
+PayloadTrailer parseTrailer(const uint8_t bytes[kTrailerSize]);
+void serializeTrailer(const PayloadTrailer& trailer, uint8_t bytes[kTrailerSize]);
+// The trailer test proper, after the 16 bytes were found inside the file.
+bool trailerAccepted(const PayloadTrailer& trailer);
+
+// Where the parts of a payload lie, as offsets from the start of the file.
+struct PayloadLocation {
+    uint32_t dataBase;           // first byte of the data area
+    uint32_t directoryPosition;  // first byte of the directory block
+    uint32_t directoryEnd;       // first byte of the trailer
+    uint32_t formatWord;
+};
+
+// Validates the trailer of a file image of `fileSize` bytes and locates its
+// payload. False means the file carries no payload; nothing outside
+// [file, file + fileSize) is read, whatever the trailer says.
+bool locatePayload(const uint8_t* file, uint32_t fileSize, PayloadLocation* out);
+
+struct DirectoryHeader {
+    uint32_t magic;
+    uint32_t directorySize;  // bytes of records after decompression
+    int32_t entryCount;
+};
+
+// Reads the 12-byte header; false when it is short or its magic is wrong.
+bool readDirectoryHeader(ByteSource& source, DirectoryHeader* out);
+void serializeDirectoryHeader(const DirectoryHeader& header, uint8_t bytes[kDirectoryHeaderSize]);
+
+namespace EntryFlag {
+constexpr uint32_t Compressed = 0x1;
+constexpr uint32_t BlockSorted = 0x4;
+constexpr uint32_t InSolidBlock = 0x8;
+// The flags of the two forms writers produce besides solid members.
+constexpr uint32_t Stored = 0;
+constexpr uint32_t BlockSortedStream = Compressed | BlockSorted;
+}  // namespace EntryFlag
+
+struct ArchiveEntry {
+    std::string name;  // all stored bytes, a zero byte included
+    uint32_t offset = 0;
+    uint32_t storedSize = 0;
+    uint32_t size = 0;
+    uint32_t reserved1 = 0;
+    uint32_t reserved2 = 0;
+    uint32_t flags = 0;
+};
+
+// A directory record: signed 16-bit name length L, L name bytes, then six
+// 32-bit words in the order of ArchiveEntry's fields.
+constexpr uint32_t kRecordFixedSize = 26;
+constexpr uint32_t kMaxNameLength = 32767;
+
+// Reads one record. False when the record runs past the source's end or its
+// name length is negative; `out` is then unspecified.
+bool readDirectoryRecord(ByteSource& source, ArchiveEntry* out);
+// Appends one record to `out`; the name must be at most kMaxNameLength bytes.
+void appendDirectoryRecord(const ArchiveEntry& entry, std::string* out);
+
+// The solid block: found as "~", stored by writers under an 8-byte name that
+// holds a zero byte, so that only "~" counts for lookups.
+constexpr char kSolidBlockName[] = "~";
+constexpr char kSolidBlockStoredName[] = "~\0solid0";
+constexpr uint32_t kSolidBlockStoredNameLength = 8;
+
+}  // namespace saddlebag

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Saddlebag need.
+# Idempotent: packages already present are not installed again, and the
+# package lists are refreshed only when something is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  googletest libgtest-dev libbenchmark-dev
+  mingw-w64 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
+  wine64 xvfb xauth
+  libbz2-dev libdivsufsort-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# wine32 must stay absent: with it the plain `wine` launcher picks the 32-bit
+# loader, which this kernel cannot run.
+if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q 'install ok installed'; then
+  echo "install-deps: wine32 is installed; the tests call /usr/lib/wine/wine64 directly"
+fi
+echo "install-deps: done"
