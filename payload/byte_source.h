@@ -38,6 +38,7 @@ public:
     void setRefill(Refill refill, void* context) {
         refill_ = refill;
         refillContext_ = context;
+        exhausted_ = false;  // until the hook has nothing more
     }
     // Used by a refill hook: the next bytes to read.
     void setWindow(const uint8_t* base, uint32_t limit) {

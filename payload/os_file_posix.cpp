@@ -42,10 +42,9 @@ static bool mapDescriptor(int fd, uint32_t size, bool writable, Mapping* out) {
     out->handle = fd;
     out->size = size;
     if (size == 0) {
-        // mmap refuses empty lengths; an empty file maps to an empty view.
-        static uint8_t empty;
-        out->view = &empty;
-        return true;
+        // As on Windows, where an empty mapping object cannot be made.
+        unmap(out);
+        return false;
     }
     int protection = writable ? (PROT_READ | PROT_WRITE) : PROT_READ;
     void* view = ::mmap(nullptr, size, protection, MAP_SHARED, fd, 0);

@@ -7,9 +7,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libbenchmark-dev
-  mingw-w64 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
+  mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine64 xvfb xauth
-  libbz2-dev libdivsufsort-dev
+  libbz2-dev libdivsufsort-dev libcli11-dev
 )
 
 missing=()
