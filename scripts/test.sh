@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every preset and runs every test: the native
+# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the Windows tests under wine64. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+
+bash scripts/install-deps.sh
+bash scripts/build.sh native native-asan win32 win64
+
+jobs=$(nproc)
+status=0
+echo "== test: native"
+ctest --preset native-release -j "$jobs" || status=1
+echo "== test: native-asan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --preset native-asan -j "$jobs" || status=1
+echo "== test: win64 under wine64"
+ctest --preset win64 || status=1
+
+echo "== tests took $(( $(date +%s) - start )) s"
+exit $status

@@ -1,0 +1,54 @@
+// saddlebag: the host tool for building, inspecting and handling installers.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+
+#include "tools/cli/command_error.h"
+#include "tools/saddlebag/codec_commands.h"
+
+namespace {
+
+void addCodecCommand(CLI::App& app, const char* name, const char* description,
+                     saddlebag::commands::CodecOptions& options) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->add_option("IN", options.input, "input file, or - for standard input")->required();
+    command->add_option("OUT", options.output, "output file, or - for standard output")
+        ->required();
+    command->add_flag("-f,--force", options.force, "replace OUT if it exists");
+    command->add_flag("-q,--quiet", options.quiet, "show no progress");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("saddlebag: builds, inspects and handles self-contained Windows installers",
+                 "saddlebag");
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "saddlebag 0.1.0");
+
+    saddlebag::commands::CodecOptions compressOptions;
+    saddlebag::commands::CodecOptions decompressOptions;
+    addCodecCommand(app, "compress", "compress IN into a block-sorting stream OUT",
+                    compressOptions);
+    addCodecCommand(app, "decompress", "restore the block-sorting stream IN into OUT",
+                    decompressOptions);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+
+    try {
+        if (app.got_subcommand("compress")) saddlebag::commands::compress(compressOptions);
+        if (app.got_subcommand("decompress")) saddlebag::commands::decompress(decompressOptions);
+    } catch (const saddlebag::cli::CommandError& error) {
+        std::fprintf(stderr, "saddlebag: %s\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "saddlebag: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
