@@ -23,15 +23,27 @@ EntryKey& EntryKey::number(int32_t n) {
     return *this;
 }
 
-EntryKey componentFlagsKey(int c) { return EntryKey().number(c).text("\\flags"); }
-EntryKey componentNameKey(int c) { return EntryKey().number(c).text("\\name"); }
-EntryKey componentDescriptionKey(int c) { return EntryKey().number(c).text("\\descr"); }
-EntryKey actionRecordKey(int c, int a) { return EntryKey().number(c).text("\\").number(a); }
+EntryKey componentFlagsKey(int c) {
+    return EntryKey().number(c).text("\\flags");
+}
+EntryKey componentNameKey(int c) {
+    return EntryKey().number(c).text("\\name");
+}
+EntryKey componentDescriptionKey(int c) {
+    return EntryKey().number(c).text("\\descr");
+}
+EntryKey actionRecordKey(int c, int a) {
+    return EntryKey().number(c).text("\\").number(a);
+}
 EntryKey actionFileKey(int c, int a) {
     return actionRecordKey(c, a).text(keys::kFileContentSuffix);
 }
-EntryKey languageNameKey(int l) { return EntryKey().text("l\\").number(l).text("\\name"); }
-EntryKey languageIdKey(int l) { return EntryKey().text("l\\").number(l).text("\\id"); }
+EntryKey languageNameKey(int l) {
+    return EntryKey().text("l\\").number(l).text("\\name");
+}
+EntryKey languageIdKey(int l) {
+    return EntryKey().text("l\\").number(l).text("\\id");
+}
 EntryKey languageMessageKey(int l, int m) {
     return EntryKey().text("l\\").number(l).text("\\_").number(m);
 }

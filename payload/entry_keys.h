@@ -39,14 +39,14 @@ private:
     uint32_t length_ = 0;
 };
 
-EntryKey componentFlagsKey(int component);                 // "%d\flags"
-EntryKey componentNameKey(int component);                  // "%d\name"
-EntryKey componentDescriptionKey(int component);           // "%d\descr"
-EntryKey actionRecordKey(int component, int action);       // "%d\%d"
-EntryKey actionFileKey(int component, int action);         // "%d\%d" + ".f"
-EntryKey languageNameKey(int language);                    // "l\%d\name"
-EntryKey languageIdKey(int language);                      // "l\%d\id"
-EntryKey languageMessageKey(int language, int message);    // "l\%d\_%d"
+EntryKey componentFlagsKey(int component);                       // "%d\flags"
+EntryKey componentNameKey(int component);                        // "%d\name"
+EntryKey componentDescriptionKey(int component);                 // "%d\descr"
+EntryKey actionRecordKey(int component, int action);             // "%d\%d"
+EntryKey actionFileKey(int component, int action);               // "%d\%d" + ".f"
+EntryKey languageNameKey(int language);                          // "l\%d\name"
+EntryKey languageIdKey(int language);                            // "l\%d\id"
+EntryKey languageMessageKey(int language, int message);          // "l\%d\_%d"
 EntryKey controlTextKey(int language, int dialog, int control);  // "l\%d\%d.%d"
 
 }  // namespace saddlebag

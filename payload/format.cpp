@@ -38,7 +38,8 @@ bool locatePayload(const uint8_t* file, uint32_t fileSize, PayloadLocation* out)
     // needs room for its header before the trailer. 64-bit arithmetic keeps
     // every sum exact.
     int64_t directoryPosition = int64_t{fileSize} + trailer.directoryOffset;
-    if (directoryPosition < 0 || directoryPosition + kDirectoryHeaderSize > trailerStart) return false;
+    if (directoryPosition < 0 || directoryPosition + kDirectoryHeaderSize > trailerStart)
+        return false;
     int64_t dataBase = directoryPosition - int64_t{trailer.payloadSpan};
     if (dataBase < 0) return false;
 

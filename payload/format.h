@@ -26,8 +26,8 @@ constexpr uint32_t kDirectoryHeaderSize = 12;
 
 struct PayloadTrailer {
     uint32_t magic;
-    uint32_t payloadSpan;      // length of the data area
-    int32_t directoryOffset;   // directory position - file size; negative
+    uint32_t payloadSpan;     // length of the data area
+    int32_t directoryOffset;  // directory position - file size; negative
     uint32_t formatWord;
 };
 

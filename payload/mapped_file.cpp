@@ -16,6 +16,8 @@ bool MappedFile::create(const char* path, uint32_t size) {
     return os::mapNew(path, size, &mapping_);
 }
 
-void MappedFile::close() { os::unmap(&mapping_); }
+void MappedFile::close() {
+    os::unmap(&mapping_);
+}
 
 }  // namespace saddlebag

@@ -15,9 +15,13 @@ using FileHandle = intptr_t;  // file descriptor
 FileHandle invalidFile();
 #ifdef _WIN32
 // Windows hands out both null and INVALID_HANDLE_VALUE as "no file".
-inline bool isValid(FileHandle handle) { return handle != invalidFile() && handle != nullptr; }
+inline bool isValid(FileHandle handle) {
+    return handle != invalidFile() && handle != nullptr;
+}
 #else
-inline bool isValid(FileHandle handle) { return handle >= 0; }
+inline bool isValid(FileHandle handle) {
+    return handle >= 0;
+}
 #endif
 
 // Creates or truncates `path` for writing; others may read it meanwhile.

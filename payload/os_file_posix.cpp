@@ -10,7 +10,9 @@
 
 namespace saddlebag::os {
 
-FileHandle invalidFile() { return -1; }
+FileHandle invalidFile() {
+    return -1;
+}
 
 FileHandle createForWriting(const char* path) {
     return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -32,11 +34,17 @@ void closeFile(FileHandle handle) {
     if (handle >= 0) ::close(static_cast<int>(handle));
 }
 
-bool removeFile(const char* path) { return ::unlink(path) == 0; }
+bool removeFile(const char* path) {
+    return ::unlink(path) == 0;
+}
 
-FileHandle standardOutput() { return ::dup(STDOUT_FILENO); }
+FileHandle standardOutput() {
+    return ::dup(STDOUT_FILENO);
+}
 
-Mapping closedMapping() { return Mapping{-1, -1, nullptr, 0}; }
+Mapping closedMapping() {
+    return Mapping{-1, -1, nullptr, 0};
+}
 
 static bool mapDescriptor(int fd, uint32_t size, bool writable, Mapping* out) {
     out->handle = fd;

@@ -4,7 +4,9 @@
 
 namespace saddlebag::os {
 
-FileHandle invalidFile() { return INVALID_HANDLE_VALUE; }
+FileHandle invalidFile() {
+    return INVALID_HANDLE_VALUE;
+}
 
 FileHandle createForWriting(const char* path) {
     return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -19,11 +21,17 @@ void closeFile(FileHandle handle) {
     if (isValid(handle)) CloseHandle(handle);
 }
 
-bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+bool removeFile(const char* path) {
+    return DeleteFileA(path) != 0;
+}
 
-FileHandle standardOutput() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+FileHandle standardOutput() {
+    return GetStdHandle(STD_OUTPUT_HANDLE);
+}
 
-Mapping closedMapping() { return Mapping{INVALID_HANDLE_VALUE, nullptr, nullptr, 0}; }
+Mapping closedMapping() {
+    return Mapping{INVALID_HANDLE_VALUE, nullptr, nullptr, 0};
+}
 
 static bool mapHandle(HANDLE file, uint32_t size, bool writable, Mapping* out) {
     out->handle = file;

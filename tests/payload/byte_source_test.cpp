@@ -64,15 +64,13 @@ TEST_P(PercentDone, MatchesBothFormulasAtTheirBoundary) {
     EXPECT_EQ(source.percentDone(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PercentDone,
-                         ::testing::Values(PercentCase{0, 0, 0}, PercentCase{1, 0, 0},
-                                           PercentCase{1, 1, 100}, PercentCase{3, 1, 33},
-                                           PercentCase{100000, 99999, 99},
-                                           PercentCase{100000, 100000, 100},
-                                           PercentCase{100001, 99999, 99},
-                                           PercentCase{100001, 100001, 100},
-                                           PercentCase{200000, 1999, 0},
-                                           PercentCase{200002, 200002, 100}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PercentDone,
+    ::testing::Values(PercentCase{0, 0, 0}, PercentCase{1, 0, 0}, PercentCase{1, 1, 100},
+                      PercentCase{3, 1, 33}, PercentCase{100000, 99999, 99},
+                      PercentCase{100000, 100000, 100}, PercentCase{100001, 99999, 99},
+                      PercentCase{100001, 100001, 100}, PercentCase{200000, 1999, 0},
+                      PercentCase{200002, 200002, 100}));
 
 TEST(ByteSource, RefillHookContinuesAcrossWindows) {
     // Host tools stream standard input through a refill hook.

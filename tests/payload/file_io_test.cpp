@@ -9,9 +9,9 @@
 namespace saddlebag {
 namespace {
 
-using testing::TempDir;
 using testing::fileExists;
 using testing::readWholeFile;
+using testing::TempDir;
 
 TEST(FileSink, WritesOneFullBufferAtATime) {
     TempDir dir;

@@ -161,7 +161,8 @@ TEST(DirectoryRecord, RefusesNegativeLengthAndRecordsRunningPastTheEnd) {
     entry.name = "abc";
     appendDirectoryRecord(entry, &bytes);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
-        ByteSource source(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(cut));
+        ByteSource source(reinterpret_cast<const uint8_t*>(bytes.data()),
+                          static_cast<uint32_t>(cut));
         ArchiveEntry back;
         EXPECT_FALSE(readDirectoryRecord(source, &back)) << "cut at " << cut;
     }

@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
     std::random_device device;
     for (;;) {
-        fs::path candidate = fs::temp_directory_path() / ("saddlebag-test-" + std::to_string(device()));
+        fs::path candidate =
+            fs::temp_directory_path() / ("saddlebag-test-" + std::to_string(device()));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             path_ = candidate.string();
@@ -25,7 +26,9 @@ TempDir::~TempDir() {
     fs::remove_all(path_, error);
 }
 
-std::string TempDir::file(const std::string& name) const { return (fs::path(path_) / name).string(); }
+std::string TempDir::file(const std::string& name) const {
+    return (fs::path(path_) / name).string();
+}
 
 std::string readWholeFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -38,7 +41,9 @@ std::string readWholeFile(const std::string& path) {
     return content;
 }
 
-bool fileExists(const std::string& path) { return fs::exists(path); }
+bool fileExists(const std::string& path) {
+    return fs::exists(path);
+}
 
 void writeWholeFile(const std::string& path, const std::string& content) {
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -11,7 +11,9 @@ Progress::Progress(std::string label, uint64_t total, bool enabled)
       total_(total),
       active_(enabled && ::isatty(STDERR_FILENO) && (total == 0 || total >= kWorthShowingBytes)) {}
 
-Progress::~Progress() { finish(); }
+Progress::~Progress() {
+    finish();
+}
 
 void Progress::update(uint64_t done) {
     if (!active_) return;

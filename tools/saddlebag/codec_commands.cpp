@@ -27,7 +27,8 @@ public:
             file_ = stdout;
         } else {
             file_ = std::fopen(target.writePath().c_str(), "wb");
-            if (file_ == nullptr) throw CommandError(name_ + ": cannot create: " + std::strerror(errno));
+            if (file_ == nullptr)
+                throw CommandError(name_ + ": cannot create: " + std::strerror(errno));
         }
     }
     ~OutputStream() {

@@ -13,8 +13,7 @@ void addCodecCommand(CLI::App& app, const char* name, const char* description,
                      saddlebag::commands::CodecOptions& options) {
     CLI::App* command = app.add_subcommand(name, description);
     command->add_option("IN", options.input, "input file, or - for standard input")->required();
-    command->add_option("OUT", options.output, "output file, or - for standard output")
-        ->required();
+    command->add_option("OUT", options.output, "output file, or - for standard output")->required();
     command->add_flag("-f,--force", options.force, "replace OUT if it exists");
     command->add_flag("-q,--quiet", options.quiet, "show no progress");
 }

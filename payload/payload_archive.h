@@ -1,0 +1,84 @@
+#pragma once
+// The payload of an installer as named entries: maps the file, validates the
+// trailer, decodes and sorts the directory, then serves entries as buffers, as
+// text, or written out to files, reporting progress while it decodes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/block_decoder.h"
+#include "payload/byte_source.h"
+#include "payload/format.h"
+#include "payload/mapped_file.h"
+
+namespace saddlebag {
+
+// A buffer returned by a read; it belongs to the caller.
+using EntryBuffer = std::unique_ptr<uint8_t[]>;
+
+class PayloadArchive {
+public:
+    // Opens `path`; when that fails the archive is empty and usable.
+    explicit PayloadArchive(const char* path);
+    // Told the target path and the share of input consumed while an entry is
+    // extracted. Does nothing here.
+    virtual void onProgress(const char* name, int percent);
+    virtual ~PayloadArchive();
+    PayloadArchive(const PayloadArchive&) = delete;
+    PayloadArchive& operator=(const PayloadArchive&) = delete;
+
+    bool open(const char* path);
+
+    const ArchiveEntry* findEntry(const char* name) const;
+    // The entry's content in a new buffer: `size` + 1 bytes ending in a 0 byte,
+    // or exactly `size` bytes for a member of the solid block. Null when the
+    // entry is missing or cannot be read. `sizeOut` may be null.
+    EntryBuffer readEntry(const char* name, uint32_t* sizeOut);
+    // The content as text of exactly `size` bytes; empty when unreadable.
+    std::string readText(const char* name);
+    // Writes the entry to a new file at `path`. False when it is missing,
+    // unreadable, or cannot be written completely; no partial file remains.
+    bool extractEntry(const char* name, const char* path, uint32_t* sizeOut);
+
+    // Reports progress through onProgress when a target name is set.
+    void reportProgress();
+
+    const std::vector<ArchiveEntry>& entries() const { return entries_; }
+    bool isOpen() const { return opened_; }
+    uint32_t formatWord() const { return formatWord_; }
+
+private:
+    // Relays the decoder's per-block calls to reportProgress.
+    struct DecodeRelay : DecodeOwner {
+        explicit DecodeRelay(PayloadArchive* archive) : archive(archive) {}
+        void reportProgress() override { archive->reportProgress(); }
+        PayloadArchive* archive;
+    };
+    struct IndexedName {
+        std::string name;  // up to the first zero byte
+        uint32_t entry;    // index into entries_
+    };
+
+    bool loadDirectory(ByteSource& source);
+    void sortIndex(int32_t lo, int32_t hi);
+    void clearDirectory();
+    // The bytes of a non-member entry, or false when they leave the data area.
+    bool entrySource(const ArchiveEntry& entry, ByteSource* out) const;
+    bool fillSolidCache();
+
+    std::vector<ArchiveEntry> entries_;
+    std::vector<IndexedName> nameIndex_;
+    MappedFile file_;
+    const uint8_t* dataBase_ = nullptr;
+    uint32_t dataSpan_ = 0;  // bytes from dataBase_ to the directory
+    uint32_t formatWord_ = 0;
+    bool opened_ = false;
+    std::string progressName_;
+    const ByteSource* progressSource_ = nullptr;
+    EntryBuffer solidCache_;  // the decoded solid block, once a member was read
+    uint32_t solidCacheSize_ = 0;
+    DecodeRelay relay_{this};
+};
+
+}  // namespace saddlebag
