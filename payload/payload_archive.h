@@ -50,10 +50,14 @@ public:
 
 private:
     // Relays the decoder's per-block calls to reportProgress.
-    struct DecodeRelay : DecodeOwner {
-        explicit DecodeRelay(PayloadArchive* archive) : archive(archive) {}
-        void reportProgress() override { archive->reportProgress(); }
-        PayloadArchive* archive;
+    class DecodeRelay final : public DecodeOwner {
+    public:
+        explicit DecodeRelay(PayloadArchive* owner) : archive_(owner) {}
+        virtual ~DecodeRelay() = default;
+        void reportProgress() override { archive_->reportProgress(); }
+
+    private:
+        PayloadArchive* archive_;
     };
     struct IndexedName {
         std::string name;  // up to the first zero byte

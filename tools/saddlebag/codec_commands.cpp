@@ -51,10 +51,11 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-class DecodeProgress : public DecodeOwner {
+class DecodeProgress final : public DecodeOwner {
 public:
     DecodeProgress(cli::Progress& progress, cli::InputBytes& input)
         : progress_(progress), input_(input) {}
+    virtual ~DecodeProgress() = default;
     void reportProgress() override { progress_.update(input_.consumed()); }
 
 private:

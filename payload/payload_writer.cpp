@@ -1,0 +1,256 @@
+#include "payload/payload_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "codec/block_encoder.h"
+#include "payload/crc32.h"
+#include "payload/format.h"
+
+namespace saddlebag {
+
+namespace {
+
+constexpr uint64_t kMaxContentSize = 0xFFFFFFFFull;  // sizes are 32-bit
+constexpr size_t kChunkSize = 1 << 20;
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// The output file, removed again unless the write completes.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path) : path_(path) {
+        file_ = std::fopen(path.c_str(), "wb+");
+        if (file_ == nullptr) throw PayloadError(systemError(path + ": cannot create"));
+    }
+    ~OutputFile() {
+        if (file_ != nullptr) std::fclose(file_);
+        if (!done_) std::remove(path_.c_str());
+    }
+    void write(const void* data, size_t size) {
+        if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+            throw PayloadError(systemError(path_ + ": write failed"));
+        }
+        position_ += size;
+        checkPosition();
+    }
+    void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
+    uint64_t position() const { return position_; }
+    // Cuts the file back to `position` (to replace a stream that grew).
+    void truncate(uint64_t position) {
+        if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), static_cast<off_t>(position)) != 0 ||
+            ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) {
+            throw PayloadError(systemError(path_ + ": write failed"));
+        }
+        position_ = position;
+    }
+    void finish() {
+        bool ok = std::fflush(file_) == 0;
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        if (!ok) throw PayloadError(systemError(path_ + ": write failed"));
+        done_ = true;
+    }
+
+private:
+    void checkPosition() const {
+        // The reader maps the installer whole and every offset is 32-bit.
+        if (position_ > kMaxContentSize) {
+            throw PayloadError(path_ + ": the installer would pass 4 GiB, which its offsets cannot address");
+        }
+    }
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    uint64_t position_ = 0;
+    bool done_ = false;
+};
+
+// Reads a content source in chunks: a file, or bytes in memory.
+class ContentReader {
+public:
+    ContentReader(const std::string& path, const std::string& bytes) : bytes_(bytes), path_(path) {
+        if (!path.empty()) {
+            file_ = std::fopen(path.c_str(), "rb");
+            if (file_ == nullptr) throw PayloadError(systemError(path + ": cannot open"));
+        }
+    }
+    ~ContentReader() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    // Calls `sink(data, size)` for every chunk; returns the total size.
+    template <class Sink>
+    uint64_t each(std::vector<uint8_t>& chunk, Sink sink) {
+        if (file_ == nullptr) {
+            sink(reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size());
+            return bytes_.size();
+        }
+        std::rewind(file_);
+        uint64_t total = 0;
+        size_t n;
+        while ((n = std::fread(chunk.data(), 1, chunk.size(), file_)) > 0) {
+            total += n;
+            if (total > kMaxContentSize) throw PayloadError(path_ + ": 4 GiB or larger; entries hold less");
+            sink(chunk.data(), n);
+        }
+        if (std::ferror(file_)) throw PayloadError(systemError(path_ + ": read failed"));
+        return total;
+    }
+
+private:
+    const std::string& bytes_;
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+// Writes one content into the data area: compressed, or stored where the
+// stream would be larger. Returns its record without the name.
+ArchiveEntry writeDataEntry(OutputFile& out, uint64_t dataBase, ContentReader& reader,
+                            std::vector<uint8_t>& chunk) {
+    ArchiveEntry entry;
+    uint64_t start = out.position();
+    entry.offset = static_cast<uint32_t>(start - dataBase);
+    Crc32 crc;
+    StreamEncoder encoder([&](const uint8_t* data, size_t size) {
+        out.write(data, size);
+        return true;
+    });
+    uint64_t size = reader.each(chunk, [&](const uint8_t* data, size_t n) {
+        crc.update(data, n);
+        encoder.write(data, n);
+    });
+    encoder.finish();
+    uint64_t storedSize = out.position() - start;
+    entry.size = static_cast<uint32_t>(size);
+    entry.reserved1 = crc.value();
+    entry.flags = EntryFlag::BlockSortedStream;
+    if (storedSize >= size) {
+        out.truncate(start);
+        reader.each(chunk, [&](const uint8_t* data, size_t n) { out.write(data, n); });
+        storedSize = size;
+        entry.flags = EntryFlag::Stored;
+    }
+    entry.storedSize = static_cast<uint32_t>(storedSize);
+    return entry;
+}
+
+}  // namespace
+
+void PayloadWriter::checkName(const std::string& name) const {
+    if (name.size() > kMaxNameLength) {
+        throw PayloadError("entry name of " + std::to_string(name.size()) +
+                           " bytes; names hold at most 32767");
+    }
+}
+
+void PayloadWriter::addBytes(const std::string& name, std::string content) {
+    checkName(name);
+    if (content.size() > kMaxContentSize) throw PayloadError(name + ": 4 GiB or larger");
+    items_.push_back(Item{name, std::move(content), std::string(), true});
+}
+
+void PayloadWriter::addData(const std::string& name, std::string content) {
+    checkName(name);
+    if (content.size() > kMaxContentSize) throw PayloadError(name + ": 4 GiB or larger");
+    items_.push_back(Item{name, std::move(content), std::string(), false});
+}
+
+void PayloadWriter::addFile(const std::string& name, const std::string& sourcePath) {
+    checkName(name);
+    items_.push_back(Item{name, std::string(), sourcePath, false});
+}
+
+void PayloadWriter::write(const std::string& imagePath, const std::string& outputPath) const {
+    std::FILE* image = std::fopen(imagePath.c_str(), "rb");
+    if (image == nullptr) throw PayloadError(systemError(imagePath + ": cannot open"));
+    std::string bytes;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, image)) > 0) bytes.append(chunk, n);
+    bool failed = std::ferror(image) != 0;
+    std::fclose(image);
+    if (failed) throw PayloadError(systemError(imagePath + ": read failed"));
+    writeWithImage(bytes, outputPath);
+}
+
+void PayloadWriter::writeWithImage(const std::string& image, const std::string& outputPath) const {
+    // Names count up to their first zero byte and must be unique.
+    std::set<std::string> seen{std::string(kSolidBlockName)};
+    for (const Item& item : items_) {
+        if (!seen.insert(std::string(item.name.c_str())).second) {
+            throw PayloadError("entry name \"" + std::string(item.name.c_str()) + "\" is used twice" +
+                               (item.name.c_str() == std::string(kSolidBlockName)
+                                    ? " (\"~\" is the solid block's)"
+                                    : ""));
+        }
+    }
+
+    OutputFile out(outputPath);
+    out.write(image);
+    const uint64_t dataBase = out.position();
+    std::vector<uint8_t> chunk(kChunkSize);
+    std::vector<ArchiveEntry> records;
+
+    for (const Item& item : items_) {
+        if (item.solidMember) continue;
+        ContentReader reader(item.sourcePath, item.content);
+        ArchiveEntry entry = writeDataEntry(out, dataBase, reader, chunk);
+        entry.name = item.name;
+        records.push_back(std::move(entry));
+    }
+
+    std::string solid;
+    for (const Item& item : items_) {
+        if (!item.solidMember) continue;
+        ArchiveEntry entry;
+        entry.name = item.name;
+        entry.offset = static_cast<uint32_t>(solid.size());
+        entry.size = static_cast<uint32_t>(item.content.size());
+        entry.reserved1 = crc32Of(reinterpret_cast<const uint8_t*>(item.content.data()),
+                                  item.content.size());
+        entry.flags = EntryFlag::InSolidBlock;
+        solid += item.content;
+        if (solid.size() > kMaxContentSize) throw PayloadError("the solid block would pass 4 GiB");
+        records.push_back(std::move(entry));
+    }
+    if (!solid.empty()) {
+        ContentReader reader(std::string(), solid);
+        ArchiveEntry entry = writeDataEntry(out, dataBase, reader, chunk);
+        entry.name.assign(kSolidBlockStoredName, kSolidBlockStoredNameLength);
+        records.push_back(std::move(entry));
+    }
+    const uint64_t directoryPosition = out.position();
+
+    std::sort(records.begin(), records.end(),
+              [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.name < b.name; });
+    std::string directory;
+    for (const ArchiveEntry& entry : records) appendDirectoryRecord(entry, &directory);
+    std::vector<uint8_t> stream =
+        compressBuffer(reinterpret_cast<const uint8_t*>(directory.data()), directory.size());
+    if (directory.size() > kMaxContentSize || records.size() > 0x7FFFFFFF) {
+        throw PayloadError("the directory would pass 4 GiB");
+    }
+
+    uint8_t header[kDirectoryHeaderSize];
+    serializeDirectoryHeader(DirectoryHeader{kDirectoryMagic, static_cast<uint32_t>(directory.size()),
+                                             static_cast<int32_t>(records.size())},
+                             header);
+    out.write(header, sizeof header);
+    out.write(stream.data(), stream.size());
+
+    uint64_t tailLength = kDirectoryHeaderSize + stream.size() + kTrailerSize;
+    if (tailLength > 0x7FFFFFFF) throw PayloadError("the directory would pass 2 GiB");
+    PayloadTrailer trailer{kTrailerMagic, static_cast<uint32_t>(directoryPosition - dataBase),
+                           -static_cast<int32_t>(tailLength), kFormatWordWritten | kFormatCrcFlag};
+    uint8_t trailerBytes[kTrailerSize];
+    serializeTrailer(trailer, trailerBytes);
+    out.write(trailerBytes, sizeof trailerBytes);
+    out.finish();
+}
+
+}  // namespace saddlebag
