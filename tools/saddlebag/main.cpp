@@ -6,6 +6,7 @@
 
 #include "tools/cli/command_error.h"
 #include "tools/saddlebag/codec_commands.h"
+#include "tools/saddlebag/inspect_commands.h"
 
 namespace {
 
@@ -33,6 +34,26 @@ int main(int argc, char** argv) {
     addCodecCommand(app, "decompress", "restore the block-sorting stream IN into OUT",
                     decompressOptions);
 
+    saddlebag::commands::ListOptions listOptions;
+    CLI::App* listCommand =
+        app.add_subcommand("list", "list the entries of an installer's payload");
+    listCommand->add_option("INSTALLER", listOptions.installer, "the installer")->required();
+    listCommand->add_flag("--json", listOptions.json, "print a JSON array for scripts");
+
+    saddlebag::commands::ExtractOptions extractOptions;
+    CLI::App* extractCommand =
+        app.add_subcommand("extract", "write entries of an installer's payload as files");
+    extractCommand->add_option("INSTALLER", extractOptions.installer, "the installer")->required();
+    extractCommand->add_option("NAME", extractOptions.names, "entries to extract (default: all)");
+    extractCommand->add_option("-o,--output", extractOptions.outputDir,
+                               "folder to write into (default: the current folder)");
+    extractCommand->add_flag("-f,--force", extractOptions.force, "replace existing files");
+
+    saddlebag::commands::VerifyOptions verifyOptions;
+    CLI::App* verifyCommand =
+        app.add_subcommand("verify", "decode every entry and check its size and CRC-32");
+    verifyCommand->add_option("INSTALLER", verifyOptions.installer, "the installer")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -42,6 +63,9 @@ int main(int argc, char** argv) {
     try {
         if (app.got_subcommand("compress")) saddlebag::commands::compress(compressOptions);
         if (app.got_subcommand("decompress")) saddlebag::commands::decompress(decompressOptions);
+        if (app.got_subcommand("list")) saddlebag::commands::list(listOptions);
+        if (app.got_subcommand("extract")) saddlebag::commands::extract(extractOptions);
+        if (app.got_subcommand("verify")) saddlebag::commands::verify(verifyOptions);
     } catch (const saddlebag::cli::CommandError& error) {
         std::fprintf(stderr, "saddlebag: %s\n", error.what());
         return 1;

@@ -1,0 +1,190 @@
+// saddlebag list, extract and verify on installers made by the writer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "payload/payload_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tools/cli/command_error.h"
+#include "tools/saddlebag/inspect_commands.h"
+
+namespace saddlebag::commands {
+namespace {
+
+using cli::CommandError;
+using testing::readWholeFile;
+using testing::TempDir;
+using testing::writeWholeFile;
+
+class InspectTest : public ::testing::Test {
+protected:
+    std::string makeInstaller(PayloadWriter& writer, const std::string& name = "setup.exe") {
+        std::string path = dir.file(name);
+        writer.writeWithImage("MZ fake image", path);
+        return path;
+    }
+    std::string standardInstaller() {
+        PayloadWriter writer;
+        writer.addData("uninst.exe", "uninstaller program bytes");
+        writer.addData("0\\0.f", std::string(20000, 'f') + "end");
+        writer.addBytes("ProductName", "Example");
+        writer.addBytes("0\\name", "Core");
+        return makeInstaller(writer);
+    }
+    // The message of the CommandError that `action` throws, or "" if none.
+    template <class Action>
+    static std::string errorOf(Action action) {
+        try {
+            action();
+        } catch (const CommandError& error) {
+            return error.what();
+        }
+        return "";
+    }
+    TempDir dir;
+};
+
+TEST_F(InspectTest, ListShowsEveryEntrySortedWithItsForm) {
+    std::string installer = standardInstaller();
+    ::testing::internal::CaptureStdout();
+    list(ListOptions{installer, false});
+    std::string text = ::testing::internal::GetCapturedStdout();
+    size_t core = text.find("0\\0.f");
+    size_t name = text.find("0\\name");
+    size_t product = text.find("ProductName");
+    size_t solid = text.find(" ~");
+    ASSERT_NE(core, std::string::npos) << text;
+    EXPECT_LT(core, name);
+    EXPECT_LT(name, product);
+    EXPECT_LT(product, solid) << "bytewise order puts ~ after letters";
+    EXPECT_NE(text.find("20003"), std::string::npos) << text;
+    EXPECT_NE(text.find("compressed"), std::string::npos);
+    EXPECT_NE(text.find("solid"), std::string::npos);
+    EXPECT_NE(text.find("stored"), std::string::npos) << "the short uninstaller stays stored";
+}
+
+TEST_F(InspectTest, ListAsJsonEscapesNames) {
+    PayloadWriter writer;
+    writer.addBytes("quote\"back\\slash", "x");
+    writer.addBytes(std::string("ctl\x01") + "\xE4", "y");
+    std::string installer = makeInstaller(writer);
+    ::testing::internal::CaptureStdout();
+    list(ListOptions{installer, true});
+    std::string json = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(json.find("\"name\": \"quote\\\"back\\\\slash\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"name\": \"ctl\\u0001\\u00E4\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"crc32\": \""), std::string::npos);
+    EXPECT_EQ(json.front(), '[');
+    EXPECT_EQ(json.substr(json.size() - 2), "]\n");
+}
+
+TEST_F(InspectTest, ExtractWritesEveryEntryWithFoldersForBackslashes) {
+    std::string installer = standardInstaller();
+    std::string out = dir.file("out");
+    extract(ExtractOptions{installer, out, {}, false});
+    EXPECT_EQ(readWholeFile(out + "/0/0.f"), std::string(20000, 'f') + "end");
+    EXPECT_EQ(readWholeFile(out + "/0/name"), "Core");
+    EXPECT_EQ(readWholeFile(out + "/ProductName"), "Example");
+    EXPECT_EQ(readWholeFile(out + "/uninst.exe"), "uninstaller program bytes");
+    EXPECT_FALSE(testing::fileExists(out + "/~")) << "the solid block is a container, not content";
+}
+
+TEST_F(InspectTest, ExtractNamedEntriesOnlyAndRefusesUnknownNames) {
+    std::string installer = standardInstaller();
+    std::string out = dir.file("some");
+    extract(ExtractOptions{installer, out, {"ProductName"}, false});
+    EXPECT_EQ(readWholeFile(out + "/ProductName"), "Example");
+    EXPECT_FALSE(testing::fileExists(out + "/uninst.exe"));
+    EXPECT_NE(errorOf([&] {
+                  extract(ExtractOptions{installer, out, {"Nope"}, false});
+              }).find("no entry named \"Nope\""),
+              std::string::npos);
+}
+
+TEST_F(InspectTest, ExistingFilesAreReplacedOnlyWithForce) {
+    std::string installer = standardInstaller();
+    std::string out = dir.file("out");
+    std::filesystem::create_directories(out);
+    writeWholeFile(out + "/ProductName", "mine");
+    std::string message = errorOf([&] {
+        extract(ExtractOptions{installer, out, {"ProductName"}, false});
+    });
+    EXPECT_NE(message.find("already exists"), std::string::npos) << message;
+    EXPECT_EQ(readWholeFile(out + "/ProductName"), "mine");
+    extract(ExtractOptions{installer, out, {"ProductName"}, true});
+    EXPECT_EQ(readWholeFile(out + "/ProductName"), "Example");
+}
+
+TEST_F(InspectTest, HostileNamesNeverWriteOutsideTheFolder) {
+    for (const char* hostile : {"..\\escaped", "\\absolute", "C:\\drive", "a\\..\\..\\up", "NUL"}) {
+        PayloadWriter writer;
+        writer.addBytes(hostile, "evil");
+        std::string installer = makeInstaller(writer);
+        std::string out = dir.file("jail");
+        std::string message = errorOf([&] { extract(ExtractOptions{installer, out, {}, false}); });
+        EXPECT_NE(message.find("refused"), std::string::npos) << hostile << ": " << message;
+    }
+    EXPECT_FALSE(testing::fileExists(dir.file("escaped")));
+    EXPECT_FALSE(testing::fileExists(dir.path() + "/../up"));
+}
+
+TEST_F(InspectTest, ExtractDoesNotFollowALinkInsideTheFolder) {
+    PayloadWriter writer;
+    writer.addBytes("sub\\file", "content");
+    std::string installer = makeInstaller(writer);
+    std::string out = dir.file("jail");
+    std::string outside = dir.file("outside");
+    std::filesystem::create_directories(out);
+    std::filesystem::create_directories(outside);
+    ASSERT_EQ(::symlink(outside.c_str(), (out + "/sub").c_str()), 0);
+    std::string message = errorOf([&] { extract(ExtractOptions{installer, out, {}, false}); });
+    EXPECT_NE(message.find("symbolic link"), std::string::npos) << message;
+    EXPECT_FALSE(testing::fileExists(outside + "/file"));
+}
+
+TEST_F(InspectTest, VerifyPassesAGoodInstallerAndFindsDamage) {
+    std::string installer = standardInstaller();
+    ::testing::internal::CaptureStdout();
+    verify(VerifyOptions{installer});
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("entries OK"), std::string::npos);
+
+    // The stored uninstaller lies right after the 13-byte image: damage it.
+    std::string bytes = readWholeFile(installer);
+    size_t at = bytes.find("uninstaller program bytes");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'U';
+    writeWholeFile(installer, bytes);
+    ::testing::internal::CaptureStdout();
+    std::string message = errorOf([&] { verify(VerifyOptions{installer}); });
+    std::string report = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(message.find("1 damaged entry"), std::string::npos) << message;
+    EXPECT_NE(report.find("FAULT uninst.exe: CRC-32 mismatch"), std::string::npos) << report;
+}
+
+TEST_F(InspectTest, FilesWithoutPayloadGetAClearMessage) {
+    std::string plain = dir.file("plain.exe");
+    writeWholeFile(plain, std::string(1000, 'M'));
+    for (auto command : {+[](const std::string& p) { verify(VerifyOptions{p}); },
+                         +[](const std::string& p) {
+                             list(ListOptions{p, false});
+                         }}) {
+        EXPECT_NE(errorOf([&] { command(plain); }).find("no payload"), std::string::npos);
+        EXPECT_NE(errorOf([&] { command(plain + ".missing"); }).find("no such file"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(InspectTest, TruncatedInstallersAreRefusedNotCrashedOn) {
+    std::string good = readWholeFile(standardInstaller());
+    for (size_t cut = 0; cut < good.size(); cut += 7) {
+        std::string path = dir.file("cut.exe");
+        writeWholeFile(path, good.substr(0, cut));
+        EXPECT_FALSE(errorOf([&] { verify(VerifyOptions{path}); }).empty()) << cut;
+    }
+}
+
+}  // namespace
+}  // namespace saddlebag::commands

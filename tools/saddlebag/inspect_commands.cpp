@@ -1,0 +1,246 @@
+#include "tools/saddlebag/inspect_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "payload/crc32.h"
+#include "payload/format.h"
+#include "payload/mapped_file.h"
+#include "payload/payload_archive.h"
+#include "tools/cli/command_error.h"
+#include "tools/cli/entry_path.h"
+#include "tools/cli/output_target.h"
+
+namespace saddlebag::commands {
+
+using cli::CommandError;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Opens an installer, telling a missing file, a file without payload and a
+// damaged directory apart.
+std::unique_ptr<PayloadArchive> openInstaller(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        throw CommandError(path +
+                           (fs::exists(path, error) ? ": not a regular file" : ": no such file"));
+    }
+    auto archive = std::make_unique<PayloadArchive>(path.c_str());
+    if (archive->isOpen()) return archive;
+
+    MappedFile file;
+    if (!file.openExisting(path.c_str(), false))
+        throw CommandError(path + ": no payload (empty or unreadable file)");
+    PayloadLocation where;
+    if (!locatePayload(file.view(), file.size(), &where)) throw CommandError(path + ": no payload");
+    throw CommandError(path + ": the payload's directory is damaged");
+}
+
+const char* formOf(const ArchiveEntry& entry) {
+    if (entry.flags & EntryFlag::InSolidBlock) return "solid";
+    if ((entry.flags & EntryFlag::Compressed) && !(entry.flags & EntryFlag::BlockSorted))
+        return "unsupported";
+    if (entry.flags & EntryFlag::Compressed) return "compressed";
+    return "stored";
+}
+
+// Names are bytes: show control characters and non-ASCII bytes escaped so that
+// a line always stays one line.
+std::string printable(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    // Bytes of the ANSI code page are shown as the code points
+                    // of the same value, so the output stays valid JSON.
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+                    out += escaped;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::vector<const ArchiveEntry*> sortedEntries(const PayloadArchive& archive) {
+    std::vector<const ArchiveEntry*> sorted;
+    for (const ArchiveEntry& entry : archive.entries()) sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ArchiveEntry* a, const ArchiveEntry* b) { return a->name < b->name; });
+    return sorted;
+}
+
+bool hasCrc(const PayloadArchive& archive) {
+    return (archive.formatWord() & kFormatCrcFlag) != 0;
+}
+
+// The entry's content into a file: members come out of the decoded solid
+// block, everything else streams straight from the installer.
+bool writeEntry(PayloadArchive& archive, const ArchiveEntry& entry, const std::string& path) {
+    std::string lookup(entry.name.c_str());
+    if ((entry.flags & EntryFlag::InSolidBlock) == 0)
+        return archive.extractEntry(lookup.c_str(), path.c_str(), nullptr);
+    uint32_t size = 0;
+    EntryBuffer content = archive.readEntry(lookup.c_str(), &size);
+    if (!content) return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = std::fwrite(content.get(), 1, size, file) == size;
+    ok = std::fclose(file) == 0 && ok;
+    return ok;
+}
+
+// Refuses a path whose existing folders include a symbolic link: extraction
+// must not be led outside its target folder.
+void checkNoLinks(const fs::path& root, const std::string& relative) {
+    fs::path at = root;
+    fs::path rel(relative);
+    for (auto it = rel.begin(); it != rel.end(); ++it) {
+        at /= *it;
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(at, error))) {
+            throw CommandError(at.string() + ": is a symbolic link; not followed");
+        }
+    }
+}
+
+}  // namespace
+
+void list(const ListOptions& options) {
+    auto archive = openInstaller(options.installer);
+    auto entries = sortedEntries(*archive);
+    if (options.json) {
+        std::printf("[");
+        const char* separator = "\n";
+        for (const ArchiveEntry* e : entries) {
+            std::printf(
+                "%s  {\"name\": %s, \"size\": %u, \"storedSize\": %u, \"form\": \"%s\", "
+                "\"offset\": %u, \"flags\": %u",
+                separator, jsonString(e->name).c_str(), e->size, e->storedSize, formOf(*e),
+                e->offset, e->flags);
+            if (hasCrc(*archive)) std::printf(", \"crc32\": \"%08x\"", e->reserved1);
+            std::printf("}");
+            separator = ",\n";
+        }
+        std::printf("%s]\n", entries.empty() ? "" : "\n");
+        return;
+    }
+    std::printf("%12s %12s  %-10s %s\n", "size", "stored", "form", "name");
+    for (const ArchiveEntry* e : entries) {
+        std::printf("%12u %12u  %-10s %s\n", e->size, e->storedSize, formOf(*e),
+                    printable(e->name).c_str());
+    }
+}
+
+void extract(const ExtractOptions& options) {
+    auto archive = openInstaller(options.installer);
+    std::vector<const ArchiveEntry*> chosen;
+    if (options.names.empty()) {
+        for (const ArchiveEntry* e : sortedEntries(*archive)) {
+            // The solid block is the container of the small entries, not content.
+            if (std::string(e->name.c_str()) != kSolidBlockName) chosen.push_back(e);
+        }
+    } else {
+        for (const std::string& name : options.names) {
+            const ArchiveEntry* e = archive->findEntry(name.c_str());
+            if (e == nullptr)
+                throw CommandError(options.installer + ": no entry named \"" + name + "\"");
+            chosen.push_back(e);
+        }
+    }
+
+    fs::path root(options.outputDir);
+    std::error_code error;
+    fs::create_directories(root, error);
+    if (!fs::is_directory(root, error))
+        throw CommandError(options.outputDir + ": cannot create the folder");
+
+    for (const ArchiveEntry* e : chosen) {
+        std::string why;
+        std::string shown = printable(e->name);
+        auto relative = cli::safeRelativePath(std::string(e->name.c_str()), &why);
+        if (!relative) throw CommandError("entry \"" + shown + "\" refused: " + why);
+        checkNoLinks(root, *relative);
+        fs::path target = root / *relative;
+        fs::create_directories(target.parent_path(), error);
+        cli::OutputTarget output(target.string(), options.force);
+        if (!writeEntry(*archive, *e, output.writePath())) {
+            throw CommandError("entry \"" + shown +
+                               "\" cannot be extracted (damaged, or the disk refused it)");
+        }
+        output.commit();
+    }
+}
+
+void verify(const VerifyOptions& options) {
+    auto archive = openInstaller(options.installer);
+    bool checkCrc = hasCrc(*archive);
+    int faults = 0;
+    for (const ArchiveEntry* e : sortedEntries(*archive)) {
+        std::string lookup(e->name.c_str());
+        const ArchiveEntry* found = archive->findEntry(lookup.c_str());
+        std::string shown = printable(e->name);
+        if (found != e) {
+            std::printf("FAULT %s: another entry has the same name\n", shown.c_str());
+            ++faults;
+            continue;
+        }
+        uint32_t size = 0;
+        EntryBuffer content = archive->readEntry(lookup.c_str(), &size);
+        if (!content) {
+            std::printf(
+                "FAULT %s: cannot be read (damaged stream, wrong size or outside the payload)\n",
+                shown.c_str());
+            ++faults;
+            continue;
+        }
+        if (checkCrc && crc32Of(content.get(), size) != e->reserved1) {
+            std::printf("FAULT %s: CRC-32 mismatch\n", shown.c_str());
+            ++faults;
+        }
+    }
+    if (faults != 0) {
+        throw CommandError(options.installer + ": " + std::to_string(faults) + " damaged entr" +
+                           (faults == 1 ? "y" : "ies"));
+    }
+    std::printf("%s: %zu entries OK%s\n", options.installer.c_str(), archive->entries().size(),
+                checkCrc ? " (sizes and CRC-32 checked)" : " (sizes checked; no CRC-32 recorded)");
+}
+
+}  // namespace saddlebag::commands
