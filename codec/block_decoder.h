@@ -4,6 +4,7 @@
 // a block-sorted, run-length coded block.
 #include <cstdint>
 
+#include "codec/block_symbols.h"
 #include "codec/frequency_model.h"
 #include "codec/range_decoder.h"
 #include "payload/byte_source.h"
@@ -20,9 +21,15 @@ protected:
     ~DecodeOwner() = default;
 };
 
+// True for the two accepted stream headers: 'B' 'Z' '0' then '1' ... '9', or
+// 'R' 'e' 's' then 'B' ... 'J'. The fourth byte changes nothing in decoding.
+bool isStreamHeader(const uint8_t header[4]);
+
 class BlockDecoder {
 public:
     static constexpr uint32_t kMaxBlockSize = 900000;
+    static constexpr int kMaxBlockSizeFactor = 9;
+    static constexpr uint32_t kBytesPerFactor = 100000;
 
     // Obtains the buffers for factor 9; check hasBuffers().
     explicit BlockDecoder(DecodeOwner* owner);
@@ -32,6 +39,8 @@ public:
 
     // Releases the buffers and, unless `factor` is 0, obtains buffers for
     // blocks of factor x 100000 bytes. False when they cannot be obtained.
+    // The same factor as now changes nothing; a factor outside 0 ... 9 is
+    // refused and changes nothing.
     bool setBlockSizeFactor(int factor);
     bool hasBuffers() const { return blockSizeFactor_ != 0; }
 
@@ -45,7 +54,17 @@ public:
     bool decodeToFile(ByteSource& source, FileSink& sink, uint64_t* produced = nullptr);
 
 private:
-    // ... filled in by the implementation
+    template <class Output>
+    bool decodeStream(ByteSource& source, Output& out);
+    void releaseBuffers();
+
+    RangeDecoder decoder_;
+    FrequencyModel bogus_;
+    BlockModels blockModels_;
+    uint32_t* rankTable_ = nullptr;
+    uint8_t* reconstructedBlock_ = nullptr;
+    uint8_t* transformedBlock_ = nullptr;
+    DecodedBlock block_ = {-1, 0, false};
     DecodeOwner* owner_;
     int blockSizeFactor_ = 0;
 };
