@@ -18,7 +18,9 @@ BlockDecoder::BlockDecoder(DecodeOwner* owner) : owner_(owner) {
     setBlockSizeFactor(kMaxBlockSizeFactor);
 }
 
-BlockDecoder::~BlockDecoder() { releaseBuffers(); }
+BlockDecoder::~BlockDecoder() {
+    releaseBuffers();
+}
 
 void BlockDecoder::releaseBuffers() {
     delete[] rankTable_;

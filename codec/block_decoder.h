@@ -48,8 +48,7 @@ public:
     // [output, output + capacity). `produced` receives the number of bytes
     // written. False for an unknown header, a corrupt stream, output that would
     // pass `capacity`, or a stream that never reaches its last block.
-    bool decodeToMemory(ByteSource& source, uint8_t* output, uint32_t capacity,
-                        uint32_t* produced);
+    bool decodeToMemory(ByteSource& source, uint8_t* output, uint32_t capacity, uint32_t* produced);
     // The same, appending every byte to `sink`; `produced` may be null.
     bool decodeToFile(ByteSource& source, FileSink& sink, uint64_t* produced = nullptr);
 

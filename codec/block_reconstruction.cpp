@@ -7,21 +7,30 @@ namespace {
 // links[i] = the row that the walk visits after row i: start[c] plus the
 // number of bytes c before position i, for c = transformed[i].
 void buildLinks(const uint8_t* transformed, uint32_t n, uint32_t* links) {
-    uint32_t next[256] = {};
-    for (uint32_t i = 0; i < n; ++i) ++next[transformed[i]];
+    // Four sets of counters, so that runs of one byte do not make every
+    // increment wait for the one before.
+    uint32_t counts[4][256] = {};
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++counts[0][transformed[i]];
+        ++counts[1][transformed[i + 1]];
+        ++counts[2][transformed[i + 2]];
+        ++counts[3][transformed[i + 3]];
+    }
+    for (; i < n; ++i) ++counts[0][transformed[i]];
     // next[c] becomes the number of bytes smaller than c.
+    uint32_t next[256];
     uint32_t sum = 0;
     for (uint32_t c = 0; c < 256; ++c) {
-        const uint32_t count = next[c];
         next[c] = sum;
-        sum += count;
+        sum += counts[0][c] + counts[1][c] + counts[2][c] + counts[3][c];
     }
-    for (uint32_t i = 0; i < n; ++i) links[i] = next[transformed[i]]++;
+    for (i = 0; i < n; ++i) links[i] = next[transformed[i]]++;
 }
 
 // The walk from `origin`, one row after the other, last byte first.
-void walkFromOrigin(const uint8_t* transformed, uint32_t n, uint32_t origin,
-                    const uint32_t* links, uint8_t* reconstructed) {
+void walkFromOrigin(const uint8_t* transformed, uint32_t n, uint32_t origin, const uint32_t* links,
+                    uint8_t* reconstructed) {
     uint32_t j = origin;
     for (uint32_t i = n; i-- != 0;) {
         reconstructed[i] = transformed[j];

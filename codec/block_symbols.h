@@ -63,8 +63,7 @@ inline uint32_t nextBlockSymbol(RangeDecoder& decoder, BlockModels& models) {
 // when the block would pass `capacity` bytes; a run length is refused as soon
 // as it passes the room left, which also keeps it far from signed overflow.
 template <class NextSymbol>
-bool collectBlockSymbols(NextSymbol&& next, uint8_t* block, uint32_t capacity,
-                         int32_t* lastIndex) {
+bool collectBlockSymbols(NextSymbol&& next, uint8_t* block, uint32_t capacity, int32_t* lastIndex) {
     uint8_t list[256];
     for (uint32_t i = 0; i < 256; ++i) list[i] = static_cast<uint8_t>(i);
     uint32_t size = 0;

@@ -2,8 +2,7 @@
 
 namespace saddlebag {
 
-void FrequencyModel::init(const char* modelName, uint32_t count, uint32_t step,
-                          uint32_t maxTotal) {
+void FrequencyModel::init(const char* modelName, uint32_t count, uint32_t step, uint32_t maxTotal) {
     if (count == 0) count = 1;
     if (count > kMaxSymbols) count = kMaxSymbols;
     const uint32_t initial = step == 0 ? 1 : step;

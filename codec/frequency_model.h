@@ -18,8 +18,8 @@ inline constexpr ModelParameters kBogusModel = {"bogus", 256, 0, 256};
 inline constexpr ModelParameters kBasisModel = {"basis", 11, 12, 1000};
 // Positions 2-3, 4-7, ..., 128-255, in the order of the "basis" symbols 4-10.
 inline constexpr ModelParameters kBucketModels[7] = {
-    {"2-3", 2, 4, 1000},     {"4-7", 4, 3, 1000},     {"8-15", 8, 3, 1000},
-    {"16-31", 16, 3, 1000},  {"32-63", 32, 3, 1000},  {"64-127", 64, 2, 1000},
+    {"2-3", 2, 4, 1000},       {"4-7", 4, 3, 1000},    {"8-15", 8, 3, 1000},
+    {"16-31", 16, 3, 1000},    {"32-63", 32, 3, 1000}, {"64-127", 64, 2, 1000},
     {"128-255", 128, 1, 1000},
 };
 

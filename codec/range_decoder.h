@@ -47,7 +47,9 @@ public:
     void startDecoder();
 
     // One symbol (1 ... symbolCount) of `model`, which is left unchanged; the
-    // caller updates it. Expects range within (kRangeFloor, kInitialRange].
+    // caller updates it. Expects range within (kRangeFloor, kInitialRange]
+    // and a model total of at most 2^14 (the decoder's stay within 1000), so
+    // that no renormalisation needs more than 24 bits.
     uint32_t decodeSymbol(const FrequencyModel& model) {
         const uint32_t r = divideByTotal(range, model.total);
         const uint32_t n = model.symbolCount;

@@ -91,14 +91,10 @@ struct ModelRow {
 };
 
 const ModelRow kModelRows[] = {
-    {&kBogusModel, "bogus", 256, 0, 1, 256},
-    {&kBasisModel, "basis", 11, 12, 12, 132},
-    {&kBucketModels[0], "2-3", 2, 4, 4, 8},
-    {&kBucketModels[1], "4-7", 4, 3, 3, 12},
-    {&kBucketModels[2], "8-15", 8, 3, 3, 24},
-    {&kBucketModels[3], "16-31", 16, 3, 3, 48},
-    {&kBucketModels[4], "32-63", 32, 3, 3, 96},
-    {&kBucketModels[5], "64-127", 64, 2, 2, 128},
+    {&kBogusModel, "bogus", 256, 0, 1, 256},        {&kBasisModel, "basis", 11, 12, 12, 132},
+    {&kBucketModels[0], "2-3", 2, 4, 4, 8},         {&kBucketModels[1], "4-7", 4, 3, 3, 12},
+    {&kBucketModels[2], "8-15", 8, 3, 3, 24},       {&kBucketModels[3], "16-31", 16, 3, 3, 48},
+    {&kBucketModels[4], "32-63", 32, 3, 3, 96},     {&kBucketModels[5], "64-127", 64, 2, 2, 128},
     {&kBucketModels[6], "128-255", 128, 1, 1, 128},
 };
 
@@ -291,8 +287,7 @@ const SymbolCase kSymbolCases[] = {
     {"middle symbol", 3, 0, 0x2000000, 11184810, 2, 2 * 11184810u, 1},
     {"last symbol takes the remainder", 3, 0, 0x2000000, 2 * 11184810u, 3, 2 * 11184812u, 1},
     {"just below the last symbol", 3, 0, 0x2000000, 2 * 11184810u - 1, 2, 2 * 11184810u, 1},
-    {"code past range clamps to the last symbol", 3, 0, 0x2000000, 0xFFFFFFFF, 3,
-     2 * 11184812u, 1},
+    {"code past range clamps to the last symbol", 3, 0, 0x2000000, 0xFFFFFFFF, 3, 2 * 11184812u, 1},
     {"a range of exactly 2^24 is doubled", 2, 0, 0x2000000, 0, 1, 0x2000000, 1},
     {"a small range is doubled until it passes 2^24", 2, 2, 0x2000000, 0, 1, 0x1000000 * 2, 2},
     {"a range above 2^24 takes no bits", 2, 2, 0x2000000, 0x800000, 2, 0x1800000, 0},
@@ -344,7 +339,8 @@ TEST(RangeDecoder, MatchesThePlainDecodingStep) {
         PlainDecoder plain{range, code, &bytes};
         for (int step = 0; step < 20; ++step) {
             const uint32_t expected = plain.decode(model);
-            ASSERT_EQ(decoder.decodeSymbol(model), expected) << "round " << round << " step " << step;
+            ASSERT_EQ(decoder.decodeSymbol(model), expected)
+                << "round " << round << " step " << step;
             ASSERT_EQ(decoder.range, plain.range);
             ASSERT_EQ(decoder.code, plain.code);
             ASSERT_EQ(source.position(), (plain.bitIndex + 7) / 8 > bytes.size()

@@ -42,7 +42,8 @@ Collected collect(std::vector<uint32_t> symbols, uint32_t capacity = 1000) {
         },
         buffer.data(), capacity, &result.lastIndex);
     result.symbolsRead = next;
-    if (result.lastIndex >= 0) result.bytes.assign(buffer.begin(), buffer.begin() + result.lastIndex + 1);
+    if (result.lastIndex >= 0)
+        result.bytes.assign(buffer.begin(), buffer.begin() + result.lastIndex + 1);
     result.guardIntact =
         std::all_of(buffer.begin() + capacity, buffer.end(), [](uint8_t b) { return b == 0xEE; });
     return result;
@@ -71,8 +72,8 @@ TEST(BlockSymbols, RunDigitsFoldToBijectiveBaseTwo) {
         ASSERT_TRUE(block.fits);
         EXPECT_EQ(block.lastIndex + 1, c.length) << "digits " << c.digits.size();
         // A run at the start of a block repeats byte 0, the front of the list.
-        EXPECT_TRUE(std::all_of(block.bytes.begin(), block.bytes.end(),
-                                [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(block.bytes.begin(), block.bytes.end(), [](uint8_t b) { return b == 0; }));
     }
 }
 
@@ -94,7 +95,9 @@ TEST(BlockSymbols, PositionsMoveListEntriesToTheFront) {
     const MoveCase cases[] = {
         {"position 1 exchanges the first two entries", {1, 1, 1}, {1, 0, 1}},
         {"position 255 brings the last entry to the front", {255, 1, 2}, {255, 0, 1}},
-        {"a run repeats the byte a position just brought forward", {5, two, one}, {5, 5, 5, 5, 5, 5}},
+        {"a run repeats the byte a position just brought forward",
+         {5, two, one},
+         {5, 5, 5, 5, 5, 5}},
         {"entries in front of the moved one shift back by one", {3, 3, 3, 3}, {3, 2, 1, 0}},
         {"the list is unchanged by a run", {7, one, 1, one}, {7, 7, 0, 0}},
     };
@@ -189,9 +192,13 @@ TEST(BlockSymbols, StoredOriginValues) {
         bool last;
     };
     const OriginCase cases[] = {
-        {1, 0, false},  {-1, 0, true},         {-5, 4, true},
-        {900000, 899999, false},               {0, -1, false},
-        {INT_MIN, INT_MAX, true},              {INT_MAX, INT_MAX - 1, false},
+        {1, 0, false},
+        {-1, 0, true},
+        {-5, 4, true},
+        {900000, 899999, false},
+        {0, -1, false},
+        {INT_MIN, INT_MAX, true},
+        {INT_MAX, INT_MAX - 1, false},
     };
     for (const OriginCase& c : cases) {
         const BlockOrigin o = originFromStored(c.stored);
@@ -243,8 +250,8 @@ TEST(BlockSymbols, MapsBasisSymbolsAndBuckets) {
         uint32_t highest;  // the bucket's last symbol
     };
     const MapCase cases[] = {
-        {1, 257, 257}, {2, 258, 258}, {3, 1, 1},      {4, 2, 3},     {5, 4, 7},    {6, 8, 15},
-        {7, 16, 31},   {8, 32, 63},   {9, 64, 127},   {10, 128, 255}, {11, 259, 259},
+        {1, 257, 257}, {2, 258, 258}, {3, 1, 1},    {4, 2, 3},      {5, 4, 7},      {6, 8, 15},
+        {7, 16, 31},   {8, 32, 63},   {9, 64, 127}, {10, 128, 255}, {11, 259, 259},
     };
     for (const MapCase& c : cases) {
         BlockModels models;
@@ -284,6 +291,52 @@ TEST(BlockSymbols, DecodesAnEmptyBlockWithFreshModels) {
     }
 }
 
+// Decodes one block from a stored origin value laid out by hand and symbols
+// made of the bytes of `seed`. At range 2^25 the uniform model leaves the
+// decoder in the same state whatever the origin bytes were, so the symbols,
+// and the block, do not depend on the stored value.
+bool decodeWithStoredValue(int32_t stored, uint32_t seed, DecodedBlock* result) {
+    Random random(seed);
+    BitPacker packer;
+    packer.bit(0).bits(static_cast<uint32_t>(stored), 32);
+    for (int i = 0; i < 64; ++i) packer.byte(static_cast<uint8_t>(random.next()));
+    ByteSource source(packer.bytes().data(), static_cast<uint32_t>(packer.bytes().size()));
+    RangeDecoder decoder = startedOn(source);
+    FrequencyModel bogus;
+    bogus.init(kBogusModel);
+    BlockModels models;
+    std::vector<uint8_t> block(900000);
+    return decodeBlockSymbols(decoder, bogus, models, block.data(), 900000, result);
+}
+
+TEST(BlockSymbols, OriginMustLieInsideANonEmptyBlock) {
+    // A seed whose block holds a few bytes.
+    uint32_t seed = 1;
+    DecodedBlock probe{};
+    while (!decodeWithStoredValue(-1, seed, &probe) || probe.lastIndex < 3) ++seed;
+    const int32_t lastIndex = probe.lastIndex;
+
+    struct OriginCase {
+        int32_t stored;
+        bool accepted;
+    };
+    const OriginCase cases[] = {
+        {1, true},                  // origin 0
+        {lastIndex + 1, true},      // origin lastIndex
+        {lastIndex + 2, false},     // one past the block
+        {0, false},                 // origin -1
+        {-(lastIndex + 1), true},   // last block, origin lastIndex
+        {-(lastIndex + 2), false},  // last block, one past
+        {INT32_MIN, false},
+    };
+    for (const OriginCase& c : cases) {
+        DecodedBlock result{};
+        EXPECT_EQ(decodeWithStoredValue(c.stored, seed, &result), c.accepted) << c.stored;
+        EXPECT_EQ(result.lastIndex, lastIndex) << "the same symbols for every stored value";
+        EXPECT_EQ(result.origin, originFromStored(c.stored).origin);
+    }
+}
+
 // The transform computed the slow way: sort all rotations.
 struct Transformed {
     std::vector<uint8_t> lastColumn;
@@ -310,7 +363,9 @@ Transformed sortRotations(const std::vector<uint8_t>& block) {
     return t;
 }
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> bytesOf(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 TEST(InverseTransform, RebuildsBlocksFromSortedRotations) {
     std::vector<std::vector<uint8_t>> blocks = {
@@ -332,7 +387,8 @@ TEST(InverseTransform, RebuildsBlocksFromSortedRotations) {
         const int32_t lastIndex = static_cast<int32_t>(block.size()) - 1;
         std::vector<uint32_t> links(block.size() + 1, 0xDEADBEEF);
         std::vector<uint8_t> out(block.size() + 1, 0xEE);
-        ASSERT_TRUE(inverseTransform(t.lastColumn.data(), lastIndex, t.origin, links.data(), out.data()));
+        ASSERT_TRUE(
+            inverseTransform(t.lastColumn.data(), lastIndex, t.origin, links.data(), out.data()));
         EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end() - 1), block);
         EXPECT_EQ(out.back(), 0xEE) << "nothing written past the block";
         EXPECT_EQ(links.back(), 0xDEADBEEFu);
@@ -387,7 +443,8 @@ TEST(InverseTransform, RepeatedBlocksAndCorruptOnesFollowThePlainWalk) {
     Random random(33);
     std::vector<uint8_t> periodic;
     for (int k = 0; k < 5000; ++k) periodic.insert(periodic.end(), {'a', 'b', 'c', 'a', 'b'});
-    const Transformed t = sortRotations(std::vector<uint8_t>(periodic.begin(), periodic.begin() + 5 * 300));
+    const Transformed t =
+        sortRotations(std::vector<uint8_t>(periodic.begin(), periodic.begin() + 5 * 300));
     EXPECT_EQ(inverse(t.lastColumn, static_cast<uint32_t>(t.origin)),
               std::vector<uint8_t>(periodic.begin(), periodic.begin() + 5 * 300));
 
@@ -464,12 +521,15 @@ Expanded expand(const std::vector<uint8_t>& block, bool last, uint32_t capacity 
     result.ok = expandRuns(block.data(), static_cast<int32_t>(block.size()) - 1, last, memory);
     const size_t written = static_cast<size_t>(memory.position - out.data());
     EXPECT_LE(written, capacity);
-    EXPECT_TRUE(std::all_of(out.begin() + capacity, out.end(), [](uint8_t b) { return b == 0xEE; }));
+    EXPECT_TRUE(
+        std::all_of(out.begin() + capacity, out.end(), [](uint8_t b) { return b == 0xEE; }));
     result.bytes.assign(out.begin(), out.begin() + written);
     return result;
 }
 
-std::vector<uint8_t> repeated(uint8_t byte, size_t n) { return std::vector<uint8_t>(n, byte); }
+std::vector<uint8_t> repeated(uint8_t byte, size_t n) {
+    return std::vector<uint8_t>(n, byte);
+}
 
 std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> all;
@@ -491,7 +551,8 @@ TEST(ExpandRuns, ExpandsGroupsOfFourEqualBytes) {
         {"count 0", join({a4, {0}}), false, true, a4},
         {"count 3", join({a4, {3}}), false, true, repeated('a', 7)},
         {"count 255", join({a4, {255}}), false, true, repeated('a', 259)},
-        {"five equal bytes are four and a count of 1", join({a4, {1}}), false, true, repeated('a', 5)},
+        {"five equal bytes are four and a count of 1", join({a4, {1}}), false, true,
+         repeated('a', 5)},
         {"an equal byte after the count starts a new group", join({a4, {0}, a4, {2}}), false, true,
          repeated('a', 10)},
         {"a count equal to the byte is still a count", join({a4, {'a'}, {'a'}}), false, true,
@@ -519,7 +580,8 @@ TEST(ExpandRuns, ExpandsGroupsOfFourEqualBytes) {
 }
 
 TEST(ExpandRuns, StopsAtTheMemoryCapacity) {
-    const std::vector<uint8_t> block = join({bytesOf("xyz"), repeated('q', 4), {10}, bytesOf("end")});
+    const std::vector<uint8_t> block =
+        join({bytesOf("xyz"), repeated('q', 4), {10}, bytesOf("end")});
     const size_t full = 3 + 14 + 3;
     for (size_t capacity : {full, full - 1, size_t{17}, size_t{16}, size_t{3}, size_t{0}}) {
         const Expanded e = expand(block, false, static_cast<uint32_t>(capacity));

@@ -50,7 +50,7 @@ std::vector<uint8_t> emptyLastStream(const std::string& header = "BZ01") {
 struct MemoryResult {
     bool ok;
     std::vector<uint8_t> bytes;
-    bool guardIntact;
+    bool guardIntact;  // nothing written behind the bytes produced
 };
 
 MemoryResult decodeMemory(BlockDecoder& decoder, ByteSource& source, uint32_t capacity) {
@@ -59,15 +59,15 @@ MemoryResult decodeMemory(BlockDecoder& decoder, ByteSource& source, uint32_t ca
     MemoryResult result;
     result.ok = decoder.decodeToMemory(source, out.data(), capacity, &produced);
     EXPECT_LE(produced, capacity);
-    result.bytes.assign(out.begin(), out.begin() + std::min(produced, capacity));
+    produced = std::min(produced, capacity);
+    result.bytes.assign(out.begin(), out.begin() + produced);
     result.guardIntact =
-        std::all_of(out.begin() + capacity, out.end(), [](uint8_t b) { return b == 0xEE; });
+        std::all_of(out.begin() + produced, out.end(), [](uint8_t b) { return b == 0xEE; });
     return result;
 }
 
-MemoryResult decodeMemory(const std::vector<uint8_t>& stream, uint32_t capacity,
-                          DecodeOwner* owner = nullptr) {
-    BlockDecoder decoder(owner);
+MemoryResult decodeMemory(const std::vector<uint8_t>& stream, uint32_t capacity) {
+    BlockDecoder decoder(nullptr);
     EXPECT_TRUE(decoder.hasBuffers());
     ByteSource source(stream.data(), static_cast<uint32_t>(stream.size()));
     return decodeMemory(decoder, source, capacity);
@@ -367,7 +367,8 @@ TEST(StreamDecoding, RandomInputEndsAndStaysInsideItsBuffers) {
         if (round % 2 == 0) {
             stream = {'B', 'Z', '0', '9'};
             const size_t length = random.below(300);
-            for (size_t i = 0; i < length; ++i) stream.push_back(static_cast<uint8_t>(random.next()));
+            for (size_t i = 0; i < length; ++i)
+                stream.push_back(static_cast<uint8_t>(random.next()));
         } else {
             stream = lastBlockOfRandomSymbols(round, random.below(200));
             stream.resize(stream.size() - random.below(static_cast<uint32_t>(stream.size()) - 3));
