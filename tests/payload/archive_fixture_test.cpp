@@ -50,7 +50,7 @@ TEST(StoredInstaller, ExtractsWithProgressAndReadsEmptyFiles) {
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(testing::readWholeFile(empty), "");
     EXPECT_EQ(archive.reports.size(), 2u) << "an empty file reports nothing";
-    EXPECT_FALSE(archive.extractEntry("0\\0.f", dir.file("no\\such\\folder.txt").c_str(), nullptr));
+    EXPECT_FALSE(archive.extractEntry("0\\0.f", dir.file("no/such/folder.txt").c_str(), nullptr));
     EXPECT_EQ(archive.readText("uninst.exe"), "tiny");
 }
 
