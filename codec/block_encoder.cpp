@@ -19,6 +19,21 @@ constexpr uint32_t kLongestGroup = 4 + 255;
 constexpr uint8_t kLastBlockMark = '*';
 constexpr uint8_t kHeader[4] = {'B', 'Z', '0', '9'};
 
+// Moves list[0, position) one place back and puts `front` at list[0], for a
+// position below 8.
+inline void shiftFront(uint8_t* list, uint32_t position, uint8_t front) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t word;
+    std::memcpy(&word, list, 8);
+    const uint64_t moved = ~uint64_t{0} >> (8 * (7 - position));  // bytes 0 ... position
+    word = (word & ~moved) | ((word << 8) & moved) | front;
+    std::memcpy(list, &word, 8);
+#else
+    std::memmove(list + 1, list, position);
+    list[0] = front;
+#endif
+}
+
 // "basis" symbols.
 constexpr uint32_t kBasisDigitTwo = 1;
 constexpr uint32_t kBasisDigitOne = 2;
@@ -74,7 +89,17 @@ bool StreamEncoder::Impl::write(const uint8_t* data, size_t size) {
     const uint8_t* const end = data + size;
     while (p < end) {
         const uint8_t c = *p;
-        if (runLength_ != 0 && c != runByte_ && !flushRun()) return false;
+        if (runLength_ != 0 && c != runByte_) {
+            if (runLength_ < 4 && used_ + runLength_ <= kMaxBlockSize) {
+                // The common case: one to three bytes that stay as they are.
+                uint8_t* to = block_.data() + used_;
+                for (uint32_t i = 0; i < runLength_; ++i) to[i] = runByte_;
+                used_ += runLength_;
+                runLength_ = 0;
+            } else if (!flushRun()) {
+                return false;
+            }
+        }
         runByte_ = c;
         const uint8_t* q = p + 1;
         while (q < end && *q == c) ++q;
@@ -158,10 +183,18 @@ void StreamEncoder::Impl::encodeBlockSymbols(uint32_t size) {
             zeros = 0;
         }
         // Move c to the front, shifting the entries before it back by one.
-        const uint8_t* found = static_cast<const uint8_t*>(std::memchr(list + 1, c, 255));
-        const uint32_t position = static_cast<uint32_t>(found - list);
-        std::memmove(list + 1, list, position);
-        list[0] = c;
+        // Most positions are small: those are found by a plain loop and
+        // shifted inside one 64-bit word.
+        uint32_t position = 1;
+        while (position < 8 && list[position] != c) ++position;
+        if (position < 8) {
+            shiftFront(list, position, c);
+        } else {
+            position = static_cast<uint32_t>(
+                static_cast<const uint8_t*>(std::memchr(list + 8, c, 248)) - list);
+            std::memmove(list + 1, list, position);
+            list[0] = c;
+        }
         encodePosition(position);
     }
     if (zeros != 0) encodeRun(zeros);

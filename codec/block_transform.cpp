@@ -2,6 +2,7 @@
 
 #include <divsufsort.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,23 +25,74 @@ void applySpotBlock(uint8_t* block, uint32_t size) {
     }
 }
 
+namespace {
+
+// Length of the common prefix of a[0, limit) and b[0, limit).
+uint32_t commonPrefix(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+    uint32_t n = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    while (n + 8 <= limit) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y)) / 8;
+        n += 8;
+    }
+#endif
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+struct LyndonScan {
+    uint32_t j;  // where the scan stopped: end, or a byte below its counterpart
+    uint32_t k;  // j - k is the length of the Lyndon word that s[i, j) repeats
+};
+
+// The inner step of Duval's factorisation from i: s[i, j) is the longest
+// prefix of s[i, end) that is a prefix of some power of a Lyndon word.
+// `minByte` is the least byte of s[i, end); it lets a run of bytes above the
+// word's first byte be passed with memchr.
+LyndonScan lyndonScan(const uint8_t* s, uint32_t i, uint32_t end, uint8_t minByte) {
+    uint32_t j = i + 1;
+    uint32_t k = i;
+    while (j < end) {
+        const uint8_t a = s[k];
+        const uint8_t b = s[j];
+        if (a > b) break;
+        if (a == b) {
+            // Equal stretches advance k and j together.
+            const uint32_t same = 1 + commonPrefix(s + k + 1, s + j + 1, end - j - 1);
+            k += same;
+            j += same;
+            continue;
+        }
+        k = i;
+        ++j;
+        if (s[i] == minByte) {
+            // Only a byte equal to s[i] can stop the next steps.
+            const void* next = std::memchr(s + j, minByte, end - j);
+            j = next != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(next) - s) : end;
+        }
+    }
+    return {j, k};
+}
+
+}  // namespace
+
 uint32_t leastRotation(const uint8_t* twice, uint32_t size) {
     // Lyndon factorisation of the block read twice round: the factor that
     // starts inside the first copy and reaches past it begins a least rotation.
     // Linear time.
     const uint32_t n = size;
-    const uint32_t end = 2 * n;
+    if (n == 0) return 0;
+    const uint8_t minByte = *std::min_element(twice, twice + n);
     uint32_t i = 0;
     uint32_t answer = 0;
     while (i < n) {
         answer = i;
-        uint32_t j = i + 1;
-        uint32_t k = i;
-        while (j < end && twice[k] <= twice[j]) {
-            k = (twice[k] < twice[j]) ? i : k + 1;
-            ++j;
-        }
-        while (i <= k) i += j - k;
+        const LyndonScan scan = lyndonScan(twice, i, 2 * n, minByte);
+        while (i <= scan.k) i += scan.j - scan.k;
     }
     return answer;
 }
@@ -63,14 +115,9 @@ uint32_t RotationSorter::sort(const uint8_t* block, uint32_t size, uint8_t* last
     const uint8_t* t = twice_.data() + start;
 
     // Length of L: the first Lyndon factor of t, which repeats to the end.
-    uint32_t j = 1;
-    uint32_t k = 0;
-    while (j < n && t[k] <= t[j]) {
-        k = (t[k] < t[j]) ? 0 : k + 1;
-        ++j;
-    }
-    const uint32_t period = j - k;
-    if (j != n || n % period != 0) std::abort();  // cannot happen for a least rotation
+    const LyndonScan scan = lyndonScan(t, 0, n, t[0]);
+    const uint32_t period = scan.j - scan.k;
+    if (scan.j != n || n % period != 0) std::abort();  // cannot happen for a least rotation
     const uint32_t copies = n / period;
 
     int32_t* sa = suffixes_.data();
