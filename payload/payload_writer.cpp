@@ -205,8 +205,10 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
     }
 
     std::string solid;
+    bool anyMember = false;
     for (const Item& item : items_) {
         if (!item.solidMember) continue;
+        anyMember = true;
         ArchiveEntry entry;
         entry.name = item.name;
         entry.offset = static_cast<uint32_t>(solid.size());
@@ -218,7 +220,7 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
         if (solid.size() > kMaxContentSize) throw PayloadError("the solid block would pass 4 GiB");
         records.push_back(std::move(entry));
     }
-    if (!solid.empty()) {
+    if (anyMember) {
         ContentReader reader(std::string(), solid);
         ArchiveEntry entry = writeDataEntry(out, dataBase, reader, chunk);
         entry.name.assign(kSolidBlockStoredName, kSolidBlockStoredNameLength);

@@ -49,8 +49,11 @@ TEST(FileSink, CannotCreateInAMissingFolder) {
     TempDir dir;
     FileSink sink(dir.file("missing/out.bin").c_str());
     EXPECT_FALSE(sink.isOpen());
-    sink.put(1);
-    sink.flush();  // nothing to write to; must not crash
+    // Nothing to write to: the bytes are dropped, never stored past the buffer.
+    for (uint32_t i = 0; i < 3 * FileSink::kBufferSize + 5; ++i) sink.put(1);
+    EXPECT_LE(sink.buffered(), FileSink::kBufferSize);
+    sink.flush();
+    EXPECT_EQ(sink.buffered(), 0u);
     EXPECT_FALSE(sink.failed());
 }
 

@@ -1,0 +1,40 @@
+#include "engine/install_log.h"
+
+#include "engine/ansi_text.h"
+
+namespace saddlebag {
+
+namespace {
+uint8_t foldForPath(char c) {
+    return c == '/' ? static_cast<uint8_t>('\\') : upperCaseByte(static_cast<uint8_t>(c));
+}
+}  // namespace
+
+bool isUnderTempPath(const std::string& tempPath, const std::string& path) {
+    if (tempPath.empty() || (tempPath.size() == 2 && tempPath[1] == ':')) return false;
+    if (path.size() <= tempPath.size()) return false;
+    for (size_t i = 0; i < tempPath.size(); ++i) {
+        if (foldForPath(tempPath[i]) != foldForPath(path[i])) return false;
+    }
+    char next = path[tempPath.size()];
+    return next == '\\' || next == '/';
+}
+
+std::string logLine(int32_t code, const std::string& text) {
+    return std::to_string(code) + " " + text + "\r\n";
+}
+
+bool recordChange(InstallState& state, int32_t code, const std::string& text) {
+    if (code == RecordCode::FileWritten && isUnderTempPath(state.tempPath, text)) {
+        state.tempFiles.push_back(text);
+        return false;
+    }
+    if (code == RecordCode::DirectoryCreated && isUnderTempPath(state.tempPath, text)) {
+        state.tempDirs.push_back(text);
+        return false;
+    }
+    state.logText.prepend(logLine(code, text));
+    return true;
+}
+
+}  // namespace saddlebag

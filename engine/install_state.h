@@ -1,0 +1,78 @@
+#pragma once
+// The values an installation run shares: product settings, components, the
+// log under construction, the temporary clean-up lists and the placeholders.
+// Plain data; the installation context holds it and every part of the engine
+// reads and writes the fields directly.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/variables.h"
+
+namespace saddlebag {
+
+struct Component {
+    std::string name;
+    std::string description;
+    bool visible = false;
+    bool selected = false;
+};
+
+struct DeferredRun {
+    std::string program;
+    std::string arguments;
+};
+
+// The log text under construction, newest line first. Lines are kept in the
+// order they came and joined once, so a long installation stays linear.
+class InstallLog {
+public:
+    void prepend(std::string line) { lines_.push_back(std::move(line)); }
+    std::string text() const {
+        std::string joined;
+        size_t total = 0;
+        for (const std::string& line : lines_) total += line.size();
+        joined.reserve(total);
+        for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) joined += *it;
+        return joined;
+    }
+    bool empty() const { return lines_.empty(); }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+struct InstallState {
+    int32_t languageIndex = 0;
+    int32_t dialogNumber = 0;
+    InstallLog logText;
+    std::vector<std::string> tempFiles;
+    std::vector<std::string> tempDirs;
+    std::vector<DeferredRun> deferredRuns;
+    VariableTable variableTable;
+    std::string productPath;
+    std::string programGroupPath;
+    std::string productName;
+    std::string productVersion;
+    std::string companyName;
+    std::string tempPath;  // no trailing backslash
+    std::string addedFolder;
+    std::vector<Component> components;
+    bool silent = false;
+    bool fixedProductPath = false;
+    bool fixedProgramGroup = false;
+    bool noUninstaller = false;
+    int32_t availableKb = 0;
+    int32_t requiredKb = 0;
+
+    ProductValues productValues() const {
+        return ProductValues{productPath, programGroupPath, productName, companyName,
+                             productVersion};
+    }
+    std::string expandVariables(const std::string& text) const {
+        return saddlebag::expandVariables(text, productValues(), variableTable);
+    }
+};
+
+}  // namespace saddlebag
