@@ -20,6 +20,21 @@ bool isUnderTempPath(const std::string& tempPath, const std::string& path) {
     return next == '\\' || next == '/';
 }
 
+std::string rootKeyPrefix(uint32_t rootKey) {
+    switch (rootKey) {
+        case 0x80000002:
+            return "HKLM\\";
+        case 0x80000000:
+            return "HKCR\\";
+        case 0x80000001:
+            return "HKCU\\";
+        case 0x80000005:
+            return "HKCC\\";
+        default:
+            return "???";
+    }
+}
+
 std::string logLine(int32_t code, const std::string& text) {
     return std::to_string(code) + " " + text + "\r\n";
 }

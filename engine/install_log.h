@@ -24,6 +24,10 @@ constexpr int32_t TypeLibraryRegistered = 7;
 // separator. An empty or drive-only `tempPath` contains nothing.
 bool isUnderTempPath(const std::string& tempPath, const std::string& path);
 
+// The log text of a registry root: HKLM, HKCR, HKCU or HKCC and a backslash,
+// or "???" (no backslash) for any other root.
+std::string rootKeyPrefix(uint32_t rootKey);
+
 // The log line "%d %s\r\n", whole however long the text is.
 std::string logLine(int32_t code, const std::string& text);
 

@@ -1,0 +1,162 @@
+// The installation sequence: every selected component's action records in
+// order, the temporary clean-up after each, and the programs it starts.
+#include <windows.h>
+
+#include <vector>
+
+#include "app/install_context.h"
+#include "engine/action_record.h"
+#include "engine/ansi_text.h"
+#include "payload/entry_keys.h"
+
+namespace saddlebag {
+
+void InstallContext::performInstallation() {
+    if (!validateSettings()) return;
+    productPath = trimBackslashes(productPath, false, true);
+    if (!silent) {
+        showInstallationPage();
+        for (size_t n = 0; n < components.size(); ++n) {
+            if (components[n].selected)
+                progressTotalKb += static_cast<int32_t>(componentSizeKb(static_cast<int>(n)));
+        }
+    }
+    for (size_t n = 0; n < components.size(); ++n) {
+        if (!components[n].selected) continue;
+        executeComponentActions(static_cast<int>(n));
+        removeTemporaryItems();
+    }
+    if (!noUninstaller) registerUninstaller("Uninst.log");
+}
+
+uint32_t InstallContext::componentSizeKb(int component) const {
+    uint32_t sum = 0;
+    for (int m = 0;; ++m) {
+        if (findEntry(actionRecordKey(component, m).c_str()) == nullptr) break;
+        const ArchiveEntry* content = findEntry(actionFileKey(component, m).c_str());
+        if (content != nullptr) sum += content->size >> 10;
+    }
+    return sum;
+}
+
+void InstallContext::executeComponentActions(int component) {
+    for (int m = 0;; ++m) {
+        EntryKey key = actionRecordKey(component, m);
+        uint32_t size = 0;
+        EntryBuffer record = readEntry(key.c_str(), &size);
+        if (!record) return;
+        runRecord(key.c_str(), record.get(), size);
+    }
+}
+
+void InstallContext::runRecord(const std::string& key, const uint8_t* bytes, uint32_t size) {
+    ActionRecord record;
+    // A record shorter than its fields or with a text missing its NUL is
+    // skipped; the component goes on with the next one.
+    if (!parseActionRecord(bytes, size, &record)) return;
+
+    switch (record.type) {
+        case RecordType::File: {
+            std::string destination = expandVariables(record.destination);
+            std::string contentKey = key + keys::kFileContentSuffix;
+            const ArchiveEntry* content = findEntry(contentKey.c_str());
+            if (content == nullptr) return;
+            uint32_t contentSize = content->size;
+            extractEntryToFile(contentKey.c_str(), destination);
+            HANDLE file = CreateFileA(destination.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                FILETIME creation{record.creationTime.low, record.creationTime.high};
+                FILETIME access{record.lastAccessTime.low, record.lastAccessTime.high};
+                FILETIME write{record.lastWriteTime.low, record.lastWriteTime.high};
+                SetFileTime(file, &creation, &access, &write);
+                CloseHandle(file);
+            }
+            SetFileAttributesA(destination.c_str(), record.attributes);
+            progressDoneKb += static_cast<int32_t>(contentSize >> 10);
+            break;
+        }
+        case RecordType::SelfRegisteringLibrary:
+            selfRegisterLibrary(expandVariables(record.libraryPath));
+            break;
+        case RecordType::TypeLibrary:
+            registerTypeLibrary(expandVariables(record.libraryPath),
+                                expandVariables(record.helpDirectory));
+            break;
+        case RecordType::RegistryValue: {
+            std::string data = prepareRegistryData(
+                record.valueType, record.data,
+                [this](const std::string& text) { return expandVariables(text); });
+            setRegistryValue(record.rootKey, expandVariables(record.keyText), record.valueType,
+                             data.data(), static_cast<uint32_t>(data.size()));
+            break;
+        }
+        case RecordType::RunProgram: {
+            std::string program = expandVariables(record.program);
+            std::string arguments = expandVariables(record.arguments);
+            if (record.deferred == 0) {
+                launchProgram(program, arguments, true);
+            } else {
+                deferredRuns.push_back(DeferredRun{program, arguments});
+            }
+            break;
+        }
+        case RecordType::Shortcut:
+            createShortcut(withLinkSuffix(expandVariables(record.shortcutFile)),
+                           expandVariables(record.target), expandVariables(record.description),
+                           expandVariables(record.arguments),
+                           expandVariables(record.workingDirectory),
+                           expandVariables(record.iconFile), record.iconIndex, record.showCommand,
+                           record.hotkey);
+            break;
+        default:
+            break;
+    }
+}
+
+void InstallContext::removeTemporaryItems() {
+    for (const std::string& file : tempFiles) DeleteFileA(file.c_str());
+    tempFiles.clear();
+    // A parent is always recorded before its children: remove deepest first.
+    for (auto it = tempDirs.rbegin(); it != tempDirs.rend(); ++it) RemoveDirectoryA(it->c_str());
+    tempDirs.clear();
+}
+
+void InstallContext::runDeferredPrograms() {
+    for (const DeferredRun& run : deferredRuns) {
+        if (!run.program.empty()) launchProgram(run.program, run.arguments, false);
+    }
+}
+
+bool launchProgram(const std::string& program, const std::string& arguments, bool wait) {
+    // Quoted program, one space, the arguments: whole, however long.
+    std::string line = "\"" + program + "\" " + arguments;
+    std::vector<char> commandLine(line.begin(), line.end());
+    commandLine.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return false;
+    }
+    if (wait) waitForProcess(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+void waitForProcess(HANDLE process) {
+    for (;;) {
+        DWORD result = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, 0xFF);
+        if (result != WAIT_OBJECT_0 + 1) return;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return;
+        }
+    }
+}
+
+}  // namespace saddlebag

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+#include "engine/install_state.h"
+
+namespace saddlebag {
+
+// The file-system path of a shell special folder, or empty text.
+std::string specialFolderPath(int folder);
+
+// Fills the placeholder table with the system's folders and sets tempPath.
+void buildVariableTable(InstallState& state);
+
+}  // namespace saddlebag
