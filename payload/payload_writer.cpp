@@ -3,10 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "codec/block_encoder.h"
 #include "payload/crc32.h"
@@ -108,10 +116,30 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// Counts what has been compressed and tells the writer's progress function,
+// always on the writing thread.
+class ProgressTracker {
+public:
+    ProgressTracker(const PayloadWriter::ProgressFn& fn, WriteProgress totals)
+        : fn_(fn), state_(totals) {}
+    void addBytes(uint64_t n) { bytesDone_.fetch_add(n, std::memory_order_relaxed); }
+    void entryDone() { ++state_.entriesDone; }
+    void report() {
+        if (!fn_) return;
+        state_.bytesDone = bytesDone_.load(std::memory_order_relaxed);
+        fn_(state_);
+    }
+
+private:
+    const PayloadWriter::ProgressFn& fn_;
+    WriteProgress state_;
+    std::atomic<uint64_t> bytesDone_{0};
+};
+
 // Writes one content into the data area: compressed, or stored where the
 // stream would be larger. Returns its record without the name.
 ArchiveEntry writeDataEntry(OutputFile& out, uint64_t dataBase, ContentReader& reader,
-                            std::vector<uint8_t>& chunk) {
+                            std::vector<uint8_t>& chunk, ProgressTracker* progress) {
     ArchiveEntry entry;
     uint64_t start = out.position();
     entry.offset = static_cast<uint32_t>(start - dataBase);
@@ -123,6 +151,10 @@ ArchiveEntry writeDataEntry(OutputFile& out, uint64_t dataBase, ContentReader& r
     uint64_t size = reader.each(chunk, [&](const uint8_t* data, size_t n) {
         crc.update(data, n);
         encoder.write(data, n);
+        if (progress != nullptr) {
+            progress->addBytes(n);
+            progress->report();
+        }
     });
     encoder.finish();
     uint64_t storedSize = out.position() - start;
@@ -138,6 +170,107 @@ ArchiveEntry writeDataEntry(OutputFile& out, uint64_t dataBase, ContentReader& r
     entry.storedSize = static_cast<uint32_t>(storedSize);
     return entry;
 }
+
+// One content compressed in memory by a worker, waiting to be written.
+struct CompressedSlot {
+    bool done = false;
+    std::vector<uint8_t> stream;
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    std::exception_ptr error;
+};
+
+// Compresses the contents on `threads` workers while the calling thread
+// writes the finished streams in their order. At most `threads` finished
+// streams wait in memory, so memory stays bounded by a few contents.
+class ParallelCompressor {
+public:
+    using SourceFn = std::function<std::unique_ptr<ContentReader>(size_t index)>;
+
+    ParallelCompressor(size_t count, unsigned threads, SourceFn source, ProgressTracker& progress)
+        : slots_(count), source_(std::move(source)), progress_(progress), ahead_(threads) {
+        unsigned workers = static_cast<unsigned>(std::min<size_t>(threads, count));
+        for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    }
+    ~ParallelCompressor() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    // Waits for content `index` (taken in order), reporting progress meanwhile;
+    // rethrows a worker's failure.
+    CompressedSlot take(size_t index) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!slots_[index].done) {
+            changed_.wait_for(lock, std::chrono::milliseconds(100));
+            lock.unlock();
+            progress_.report();
+            lock.lock();
+        }
+        CompressedSlot slot = std::move(slots_[index]);
+        slots_[index] = CompressedSlot();
+        written_ = index + 1;
+        lock.unlock();
+        changed_.notify_all();
+        if (slot.error) std::rethrow_exception(slot.error);
+        return slot;
+    }
+
+private:
+    void work() {
+        std::vector<uint8_t> chunk(kChunkSize);
+        for (;;) {
+            size_t index;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return stop_ || next_ >= slots_.size() || next_ < written_ + ahead_;
+                });
+                if (stop_ || next_ >= slots_.size()) return;
+                index = next_++;
+            }
+            CompressedSlot result;
+            try {
+                std::unique_ptr<ContentReader> reader = source_(index);
+                Crc32 crc;
+                StreamEncoder encoder([&](const uint8_t* data, size_t size) {
+                    result.stream.insert(result.stream.end(), data, data + size);
+                    return true;
+                });
+                result.size = reader->each(chunk, [&](const uint8_t* data, size_t n) {
+                    crc.update(data, n);
+                    encoder.write(data, n);
+                    progress_.addBytes(n);
+                });
+                encoder.finish();
+                result.crc = crc.value();
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+            result.done = true;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slots_[index] = std::move(result);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::vector<CompressedSlot> slots_;
+    SourceFn source_;
+    ProgressTracker& progress_;
+    const size_t ahead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;
+    size_t written_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
 
 }  // namespace
 
@@ -196,12 +329,65 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
     std::vector<uint8_t> chunk(kChunkSize);
     std::vector<ArchiveEntry> records;
 
+    std::vector<const Item*> dataItems;
+    WriteProgress totals;
     for (const Item& item : items_) {
         if (item.solidMember) continue;
-        ContentReader reader(item.sourcePath, item.content);
-        ArchiveEntry entry = writeDataEntry(out, dataBase, reader, chunk);
-        entry.name = item.name;
-        records.push_back(std::move(entry));
+        dataItems.push_back(&item);
+        std::error_code error;
+        uint64_t size = item.sourcePath.empty()
+                            ? item.content.size()
+                            : std::filesystem::file_size(item.sourcePath, error);
+        totals.bytesTotal += error ? 0 : size;
+    }
+    totals.entriesTotal = static_cast<uint32_t>(dataItems.size());
+    ProgressTracker progress(progress_, totals);
+    progress.report();
+
+    if (threads_ > 1 && dataItems.size() > 1) {
+        ParallelCompressor compressor(
+            dataItems.size(), threads_,
+            [&](size_t i) {
+                return std::make_unique<ContentReader>(dataItems[i]->sourcePath,
+                                                       dataItems[i]->content);
+            },
+            progress);
+        for (size_t i = 0; i < dataItems.size(); ++i) {
+            CompressedSlot slot = compressor.take(i);
+            ArchiveEntry entry;
+            entry.name = dataItems[i]->name;
+            entry.offset = static_cast<uint32_t>(out.position() - dataBase);
+            entry.size = static_cast<uint32_t>(slot.size);
+            entry.reserved1 = slot.crc;
+            if (slot.stream.size() >= slot.size) {
+                // Stored, exactly as the sequential path decides.
+                ContentReader reader(dataItems[i]->sourcePath, dataItems[i]->content);
+                uint64_t size = reader.each(chunk, [&](const uint8_t* data, size_t n) {
+                    out.write(data, n);
+                });
+                if (size != slot.size) {
+                    throw PayloadError(dataItems[i]->sourcePath + ": changed while it was read");
+                }
+                entry.storedSize = entry.size;
+                entry.flags = EntryFlag::Stored;
+            } else {
+                out.write(slot.stream.data(), slot.stream.size());
+                entry.storedSize = static_cast<uint32_t>(slot.stream.size());
+                entry.flags = EntryFlag::BlockSortedStream;
+            }
+            records.push_back(std::move(entry));
+            progress.entryDone();
+            progress.report();
+        }
+    } else {
+        for (const Item* item : dataItems) {
+            ContentReader reader(item->sourcePath, item->content);
+            ArchiveEntry entry = writeDataEntry(out, dataBase, reader, chunk, &progress);
+            entry.name = item->name;
+            records.push_back(std::move(entry));
+            progress.entryDone();
+            progress.report();
+        }
     }
 
     std::string solid;
@@ -222,7 +408,7 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
     }
     if (anyMember) {
         ContentReader reader(std::string(), solid);
-        ArchiveEntry entry = writeDataEntry(out, dataBase, reader, chunk);
+        ArchiveEntry entry = writeDataEntry(out, dataBase, reader, chunk, nullptr);
         entry.name.assign(kSolidBlockStoredName, kSolidBlockStoredNameLength);
         records.push_back(std::move(entry));
     }

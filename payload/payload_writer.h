@@ -8,7 +8,11 @@
 // block "~" comes last. Entries added with addBytes become members of the solid
 // block. Directory records are written in ascending bytewise name order and
 // reserved1 holds each content's CRC-32 (flagged in the trailer).
+//
+// With setThreads(n > 1) the data entries are compressed on up to n threads
+// and written in the same order, so the bytes do not depend on n.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,8 +24,25 @@ public:
     explicit PayloadError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// How far a write has come. Entries and bytes count the data-area contents
+// (files, uninstaller, logo); the solid block is written after them.
+struct WriteProgress {
+    uint32_t entriesDone = 0;
+    uint32_t entriesTotal = 0;
+    uint64_t bytesDone = 0;   // content bytes compressed so far
+    uint64_t bytesTotal = 0;  // sizes as known before the write
+};
+
 class PayloadWriter {
 public:
+    using ProgressFn = std::function<void(const WriteProgress&)>;
+
+    // Called on the writing thread, often while contents are compressed.
+    void setProgress(ProgressFn progress) { progress_ = std::move(progress); }
+    // Threads that may compress data entries at once; 1 (the default) keeps
+    // everything on the calling thread and streams each stream to the output.
+    void setThreads(unsigned threads) { threads_ = threads == 0 ? 1 : threads; }
+
     // A small entry (text, flags, record): a member of the solid block.
     void addBytes(const std::string& name, std::string content);
     // A file's content, streamed from `sourcePath` into the data area.
@@ -46,6 +67,8 @@ private:
     void checkName(const std::string& name) const;
 
     std::vector<Item> items_;
+    ProgressFn progress_;
+    unsigned threads_ = 1;
 };
 
 }  // namespace saddlebag
