@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/frequency_model.h"
 #include "codec/range_decoder.h"
 
@@ -60,15 +64,36 @@ public:
     // last byte below 0xFF and the 0xFF bytes after it. Call between symbols.
     size_t settledSize() const;
 
-    // Sum of the frequencies of the symbols below `symbol`.
+    // Sum of the frequencies of the symbols below `symbol`: the group totals
+    // below its group plus the cells below it in its group. Both run over 16
+    // cells with a mask instead of a loop of varying length, which would end
+    // in a mispredicted branch on almost every symbol.
     static uint32_t cumulativeBelow(const FrequencyModel& model, uint32_t symbol) {
         const uint32_t group = FrequencyModel::groupOf(symbol);
+        const uint32_t first = (group << FrequencyModel::kGroupShift) + 1;
+#if defined(__SSE2__)
+        static_assert(FrequencyModel::kGroupCount == 16 && FrequencyModel::kGroupSize == 16,
+                      "four vectors of four cells each");
+        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+        const __m128i groupLimit = _mm_set1_epi32(static_cast<int>(group));
+        const __m128i cellLimit = _mm_set1_epi32(static_cast<int>(symbol - first));
+        __m128i sum = _mm_setzero_si128();
+        for (int i = 0; i < 16; i += 4) {
+            const __m128i at = _mm_add_epi32(lanes, _mm_set1_epi32(i));
+            const __m128i totals = _mm_loadu_si128(reinterpret_cast<const __m128i*>(model.groupTotals + i));
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(model.frequencies + first + i));
+            sum = _mm_add_epi32(sum, _mm_and_si128(totals, _mm_cmplt_epi32(at, groupLimit)));
+            sum = _mm_add_epi32(sum, _mm_and_si128(cells, _mm_cmplt_epi32(at, cellLimit)));
+        }
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+#else
         uint32_t sum = 0;
         for (uint32_t g = 0; g < group; ++g) sum += model.groupTotals[g];
-        for (uint32_t s = (group << FrequencyModel::kGroupShift) + 1; s < symbol; ++s) {
-            sum += model.frequencies[s];
-        }
+        for (uint32_t s = first; s < symbol; ++s) sum += model.frequencies[s];
         return sum;
+#endif
     }
 
 private:
