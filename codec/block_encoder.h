@@ -5,8 +5,10 @@
 //
 // The input is cut into blocks of at most 900000 bytes after the first-stage
 // run-length code, so memory stays bounded whatever the input size: one
-// encoder holds about 7 MB. The same input always gives the same bytes, however
-// it is split into write() calls.
+// encoder holds about 8 MB. Compressed bytes leave through the output as each
+// block is coded (the last few may wait for the next block, since a carry can
+// still change them). The same input always gives the same bytes, however it
+// is split into write() calls.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
