@@ -1,7 +1,7 @@
 // setup.exe: installs the product carried in its own payload.
+#include <windows.h>
 #include <commctrl.h>
 #include <ole2.h>
-#include <windows.h>
 
 #include "app/install_run.h"
 

@@ -1,6 +1,7 @@
 #include "engine/install_log.h"
 
 #include "engine/ansi_text.h"
+#include "payload/decimal.h"
 
 namespace saddlebag {
 
@@ -36,7 +37,12 @@ std::string rootKeyPrefix(uint32_t rootKey) {
 }
 
 std::string logLine(int32_t code, const std::string& text) {
-    return std::to_string(code) + " " + text + "\r\n";
+    char digits[11];
+    std::string line(digits, static_cast<size_t>(formatDecimal(code, digits)));
+    line += ' ';
+    line += text;
+    line += "\r\n";
+    return line;
 }
 
 bool recordChange(InstallState& state, int32_t code, const std::string& text) {

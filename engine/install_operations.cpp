@@ -1,8 +1,8 @@
 #include "engine/install_operations.h"
 
+#include <windows.h>
 #include <oleauto.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <vector>
 
@@ -11,6 +11,12 @@
 namespace saddlebag {
 
 namespace {
+
+// The three interface identifiers the shortcut needs, defined here so that the
+// program does not link the system's table of every identifier.
+constexpr CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kShellLinkInterface = {0x000214EE, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kPersistFileInterface = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 // A text of the ANSI code page as a wide string.
 std::vector<wchar_t> toWide(const std::string& text) {
@@ -53,12 +59,12 @@ void InstallOperations::createShortcut(const std::string& shortcutFile,
                                        const std::string& iconFile, int32_t iconIndex,
                                        int32_t showCommand, uint16_t hotkey) {
     IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkInterface,
                                 reinterpret_cast<void**>(&link)))) {
         return;
     }
     IPersistFile* file = nullptr;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (FAILED(link->QueryInterface(kPersistFileInterface, reinterpret_cast<void**>(&file)))) {
         link->Release();
         return;
     }

@@ -1,7 +1,7 @@
 #include "engine/system_folders.h"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include "engine/ansi_text.h"
 

@@ -1,5 +1,7 @@
 #include "payload/entry_keys.h"
 
+#include "payload/decimal.h"
+
 namespace saddlebag {
 
 EntryKey& EntryKey::text(const char* s) {
@@ -9,16 +11,9 @@ EntryKey& EntryKey::text(const char* s) {
 }
 
 EntryKey& EntryKey::number(int32_t n) {
-    char digits[12];
-    int count = 0;
-    // Work on the magnitude as unsigned so that INT32_MIN needs no special case.
-    uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (n < 0) digits[count++] = '-';
-    while (count > 0 && length_ + 1 < kCapacity) text_[length_++] = digits[--count];
+    char digits[11];
+    int count = formatDecimal(n, digits);
+    for (int i = 0; i < count && length_ + 1 < kCapacity; ++i) text_[length_++] = digits[i];
     text_[length_] = '\0';
     return *this;
 }

@@ -14,7 +14,8 @@ FileSink::FileSink(FileSink&& other) noexcept
 void FileSink::flush() {
     // Without a file the bytes are dropped, but the buffer is emptied all the
     // same so that further puts stay inside it.
-    if (os::isValid(handle_) && used_ != 0 && !os::writeAll(handle_, buffer_, used_)) failed_ = true;
+    if (os::isValid(handle_) && used_ != 0 && !os::writeAll(handle_, buffer_, used_))
+        failed_ = true;
     used_ = 0;
 }
 

@@ -27,7 +27,9 @@ namespace {
 constexpr uint64_t kMaxContentSize = 0xFFFFFFFFull;  // sizes are 32-bit
 constexpr size_t kChunkSize = 1 << 20;
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string systemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 // The output file, removed again unless the write completes.
 class OutputFile {
@@ -51,7 +53,8 @@ public:
     uint64_t position() const { return position_; }
     // Cuts the file back to `position` (to replace a stream that grew).
     void truncate(uint64_t position) {
-        if (std::fflush(file_) != 0 || ::ftruncate(fileno(file_), static_cast<off_t>(position)) != 0 ||
+        if (std::fflush(file_) != 0 ||
+            ::ftruncate(fileno(file_), static_cast<off_t>(position)) != 0 ||
             ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) {
             throw PayloadError(systemError(path_ + ": write failed"));
         }
@@ -69,7 +72,8 @@ private:
     void checkPosition() const {
         // The reader maps the installer whole and every offset is 32-bit.
         if (position_ > kMaxContentSize) {
-            throw PayloadError(path_ + ": the installer would pass 4 GiB, which its offsets cannot address");
+            throw PayloadError(
+                path_ + ": the installer would pass 4 GiB, which its offsets cannot address");
         }
     }
 
@@ -103,7 +107,8 @@ public:
         size_t n;
         while ((n = std::fread(chunk.data(), 1, chunk.size(), file_)) > 0) {
             total += n;
-            if (total > kMaxContentSize) throw PayloadError(path_ + ": 4 GiB or larger; entries hold less");
+            if (total > kMaxContentSize)
+                throw PayloadError(path_ + ": 4 GiB or larger; entries hold less");
             sink(chunk.data(), n);
         }
         if (std::ferror(file_)) throw PayloadError(systemError(path_ + ": read failed"));
@@ -316,10 +321,10 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
     std::set<std::string> seen{std::string(kSolidBlockName)};
     for (const Item& item : items_) {
         if (!seen.insert(std::string(item.name.c_str())).second) {
-            throw PayloadError("entry name \"" + std::string(item.name.c_str()) + "\" is used twice" +
-                               (item.name.c_str() == std::string(kSolidBlockName)
-                                    ? " (\"~\" is the solid block's)"
-                                    : ""));
+            throw PayloadError(
+                "entry name \"" + std::string(item.name.c_str()) + "\" is used twice" +
+                (item.name.c_str() == std::string(kSolidBlockName) ? " (\"~\" is the solid block's)"
+                                                                   : ""));
         }
     }
 
@@ -362,9 +367,8 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
             if (slot.stream.size() >= slot.size) {
                 // Stored, exactly as the sequential path decides.
                 ContentReader reader(dataItems[i]->sourcePath, dataItems[i]->content);
-                uint64_t size = reader.each(chunk, [&](const uint8_t* data, size_t n) {
-                    out.write(data, n);
-                });
+                uint64_t size =
+                    reader.each(chunk, [&](const uint8_t* data, size_t n) { out.write(data, n); });
                 if (size != slot.size) {
                     throw PayloadError(dataItems[i]->sourcePath + ": changed while it was read");
                 }
@@ -399,8 +403,8 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
         entry.name = item.name;
         entry.offset = static_cast<uint32_t>(solid.size());
         entry.size = static_cast<uint32_t>(item.content.size());
-        entry.reserved1 = crc32Of(reinterpret_cast<const uint8_t*>(item.content.data()),
-                                  item.content.size());
+        entry.reserved1 =
+            crc32Of(reinterpret_cast<const uint8_t*>(item.content.data()), item.content.size());
         entry.flags = EntryFlag::InSolidBlock;
         solid += item.content;
         if (solid.size() > kMaxContentSize) throw PayloadError("the solid block would pass 4 GiB");
@@ -425,9 +429,10 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
     }
 
     uint8_t header[kDirectoryHeaderSize];
-    serializeDirectoryHeader(DirectoryHeader{kDirectoryMagic, static_cast<uint32_t>(directory.size()),
-                                             static_cast<int32_t>(records.size())},
-                             header);
+    serializeDirectoryHeader(
+        DirectoryHeader{kDirectoryMagic, static_cast<uint32_t>(directory.size()),
+                        static_cast<int32_t>(records.size())},
+        header);
     out.write(header, sizeof header);
     out.write(stream.data(), stream.size());
 

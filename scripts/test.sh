@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 start=$(date +%s)
 
 bash scripts/install-deps.sh
-bash scripts/build.sh native native-asan win32 win64
+bash scripts/build.sh win32 win64 native native-asan
 
 jobs=$(nproc)
 status=0

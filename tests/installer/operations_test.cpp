@@ -1,8 +1,8 @@
 // The operations that change the machine, on the real Win32 API, with the
 // reports each one gives.
+#include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
