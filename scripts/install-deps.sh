@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   mingw-w64 mingw-w64-tools g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine64 xvfb xauth
-  libbz2-dev libdivsufsort-dev libcli11-dev
+  libbz2-dev libdivsufsort-dev libcli11-dev libtomlplusplus-dev
 )
 
 missing=()

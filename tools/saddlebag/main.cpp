@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "tools/cli/command_error.h"
+#include "tools/saddlebag/build_commands.h"
 #include "tools/saddlebag/codec_commands.h"
 #include "tools/saddlebag/inspect_commands.h"
 
@@ -54,6 +55,30 @@ int main(int argc, char** argv) {
         app.add_subcommand("verify", "decode every entry and check its size and CRC-32");
     verifyCommand->add_option("INSTALLER", verifyOptions.installer, "the installer")->required();
 
+    saddlebag::commands::BuildOptions buildOptions;
+    CLI::App* buildCommand =
+        app.add_subcommand("build", "make an installer (setup.exe) from a project file");
+    buildCommand->add_option("PROJECT", buildOptions.project, "the project file (TOML)")
+        ->required();
+    buildCommand->add_option("-o,--output", buildOptions.output,
+                             "the installer to write (default: setup.exe); replaced if it exists");
+    buildCommand->add_option("--arch", buildOptions.arch,
+                             "x86 (default) or x64: which carried setup.exe to use")
+        ->check(CLI::IsMember({"x86", "x64"}));
+    buildCommand->add_flag("--silent", buildOptions.silent,
+                           "install without the dialog, whatever the project says");
+    buildCommand->add_option("--stub", buildOptions.stub,
+                             "use this setup.exe image instead of the carried one");
+    buildCommand->add_flag("-q,--quiet", buildOptions.quiet, "show no progress and no summary");
+
+    saddlebag::commands::InfoOptions infoOptions;
+    CLI::App* infoCommand = app.add_subcommand(
+        "info", "show an installer's settings, languages, components and action records");
+    infoCommand->add_option("INSTALLER", infoOptions.installer, "the installer")->required();
+    infoCommand->add_flag("--json", infoOptions.json, "print a JSON document for scripts");
+    infoCommand->add_option("--codepage", infoOptions.codePage,
+                            "the code page of the payload's texts (default: 1252)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -66,6 +91,8 @@ int main(int argc, char** argv) {
         if (app.got_subcommand("list")) saddlebag::commands::list(listOptions);
         if (app.got_subcommand("extract")) saddlebag::commands::extract(extractOptions);
         if (app.got_subcommand("verify")) saddlebag::commands::verify(verifyOptions);
+        if (app.got_subcommand("build")) saddlebag::commands::build(buildOptions);
+        if (app.got_subcommand("info")) saddlebag::commands::info(infoOptions);
     } catch (const saddlebag::cli::CommandError& error) {
         std::fprintf(stderr, "saddlebag: %s\n", error.what());
         return 1;
