@@ -1,19 +1,65 @@
 #!/usr/bin/env bash
-# The main job. Installs what is missing, builds, and shows what Saddlebag can
-# do so far: the block-sorting codec compresses a file and restores it exactly.
-# Building and installing an example product arrives with the builder.
+# The main job. Installs what is missing, builds everything, builds the
+# installer of the example product (examples/hello) and installs it silently
+# under wine64 in a fresh prefix; then prints what the installation left: the
+# installed files, "Uninst.log" and the product's Uninstall registry values.
+#
+# wine64 runs x86_64 programs only on this kernel, so the demo builds the
+# installer with --arch x64; the shipped i686 one is built and shown too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-bash scripts/build.sh native
+bash scripts/build.sh
 
 tool=out/host/bin/saddlebag
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+export WINEPREFIX="$work/prefix"
+cleanup() {
+  scripts/wine.sh stop >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
-input=README.md
-"$tool" compress "$input" "$work/readme.sbz"
-"$tool" decompress "$work/readme.sbz" "$work/readme.out"
-cmp "$input" "$work/readme.out"
-echo "demo: $input: $(stat -c %s "$input") bytes -> $(stat -c %s "$work/readme.sbz") compressed, restored exactly"
+echo
+echo "== saddlebag build: the shipped i686 installer of examples/hello"
+start=$(date +%s%N)
+"$tool" build examples/hello/saddlebag.toml -o "$work/hello-setup.exe"
+echo "   built in $(( ($(date +%s%N) - start) / 1000000 )) ms"
+"$tool" build examples/hello/saddlebag.toml -o "$work/again.exe" -q
+cmp "$work/hello-setup.exe" "$work/again.exe" && echo "   a second build gives the same bytes"
+
+echo
+echo "== saddlebag info"
+"$tool" info "$work/hello-setup.exe"
+
+echo
+echo "== saddlebag build --arch x64 --silent: the same product for wine64"
+"$tool" build examples/hello/saddlebag.toml --arch x64 --silent -o "$work/hello-setup-x64.exe"
+
+echo
+echo "== installing silently under wine64 in a fresh prefix"
+scripts/wine.sh setup
+scripts/wine.sh run "$work/hello-setup-x64.exe"
+product="$WINEPREFIX/drive_c/Program Files/Saddlebag Authors/Hello Saddlebag"
+# The deferred program runs after the installer has ended.
+for _ in $(seq 100); do [ -f "$product/first-run.txt" ] && break; sleep 0.1; done
+
+echo
+echo "== installed files (C:\\Program Files\\Saddlebag Authors\\Hello Saddlebag)"
+(cd "$product" && find . -type f -printf '%10s  %TY-%Tm-%Td %TH:%TM  %P\n' | sort -k4)
+echo
+echo "== shortcuts"
+find -L "$WINEPREFIX/drive_c" -name '*.lnk' -path '*Hello Saddlebag*' -printf '  C:/%P\n'
+echo
+echo "== first-run.txt, written by the deferred program"
+tr -d '\r' <"$product/first-run.txt"
+echo
+echo "== Uninst.log"
+tr -d '\r' <"$product/Uninst.log"
+echo
+echo "== Uninstall registry values"
+scripts/wine.sh run reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Hello Saddlebag' |
+  tr -d '\r' | sed '/^$/d'
+echo
+echo "demo: done"
