@@ -155,8 +155,11 @@ std::vector<RoundTripCase> roundTripCases() {
         {"data fills a block, mark alone after", literals(900000, 7), 2},
         {"data one past a block", literals(900001, 8), 2},
         {"group ends the block exactly", concat({literals(899995, 9), run(10, 'z')}), 2},
+        {"group fills a block, a full block follows",
+         concat({literals(899995, 9), run(10, 'z'), literals(899999, 11)}), 2},
         {"group and mark end the block", concat({literals(899994, 9), run(10, 'z')}), 1},
         {"group does not fit the block", concat({literals(899998, 9), run(10, 'z')}), 2},
+        {"two blocks filled to the last byte", literals(1799999, 10), 2},
         {"two full blocks", literals(1800000, 10), 3},
         // Spot-block positions holding 0xFF and 0x00.
         {"spot positions, last index 8000", spotBytes(8000), 1},
