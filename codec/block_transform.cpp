@@ -1,10 +1,10 @@
 #include "codec/block_transform.h"
 
-#include <divsufsort.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "codec/suffix_sort.h"
 
 namespace saddlebag {
 
@@ -121,7 +121,7 @@ uint32_t RotationSorter::sort(const uint8_t* block, uint32_t size, uint8_t* last
     const uint32_t copies = n / period;
 
     int32_t* sa = suffixes_.data();
-    if (divsufsort(t, sa, static_cast<int32_t>(period)) != 0) std::abort();
+    suffixSort(t, sa, static_cast<int32_t>(period));
 
     // The unrotated block is the rotation of t that starts at n - start.
     const uint32_t blockStart = (n - start) % n % period;
