@@ -4,6 +4,9 @@
 #include <vector>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #else
 #include <iconv.h>
@@ -14,13 +17,6 @@
 namespace saddlebag::builder {
 
 namespace {
-
-// Splits off the first UTF-8 character of `s` at `at` (for messages).
-std::string characterAt(const std::string& s, size_t at) {
-    size_t end = at + 1;
-    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
-    return s.substr(at, end - at);
-}
 
 bool isAscii(const std::string& s) {
     for (unsigned char c : s) {
@@ -45,6 +41,13 @@ std::wstring wideFrom(const std::string& s, unsigned codePage, DWORD flags, bool
 }
 
 #else
+
+// The UTF-8 character of `s` that starts at `at` (for messages).
+std::string characterAt(const std::string& s, size_t at) {
+    size_t end = at + 1;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+    return s.substr(at, end - at);
+}
 
 // One conversion through iconv; false at the first byte it cannot convert,
 // whose offset in `in` goes to `failedAt`.

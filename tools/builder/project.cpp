@@ -1,7 +1,5 @@
 #include "tools/builder/project.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +8,15 @@
 #include <sstream>
 
 #include <toml++/toml.h>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include "engine/action_record_writer.h"
 #include "payload/entry_keys.h"

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     CLI::App app("saddlebag: builds, inspects and handles self-contained Windows installers",
                  "saddlebag");
     app.require_subcommand(1);
+    // Paths such as /tmp/a.toml are arguments on every platform, never /options.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "saddlebag 0.1.0");
 
     saddlebag::commands::CodecOptions compressOptions;
