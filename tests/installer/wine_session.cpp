@@ -29,19 +29,21 @@ int shell(const std::string& command) {
 
 }  // namespace
 
-WineSession::WineSession(const std::string& folder) : prefix_(folder + "/wineprefix") {
-    ready_ = shell("WINEPREFIX=" + quoted(prefix_) + " " + SADDLEBAG_WINE_SCRIPT +
-                   " setup >/dev/null") == 0;
+WineSession::WineSession(const std::string& folder) : WineSession(folder, SADDLEBAG_WINE_SCRIPT) {}
+
+WineSession::WineSession(const std::string& folder, const std::string& runner)
+    : prefix_(folder + "/wineprefix"), runner_(runner) {
+    ready_ = shell("WINEPREFIX=" + quoted(prefix_) + " " + runner_ + " setup >/dev/null") == 0;
 }
 
 WineSession::~WineSession() {
-    shell("WINEPREFIX=" + quoted(prefix_) + " " + SADDLEBAG_WINE_SCRIPT + " stop >/dev/null");
+    shell("WINEPREFIX=" + quoted(prefix_) + " " + runner_ + " stop >/dev/null");
 }
 
 int WineSession::run(const std::string& program, const std::string& arguments) {
     std::string output = prefix_ + "-output.txt";
-    int code = shell("WINEPREFIX=" + quoted(prefix_) + " " + SADDLEBAG_WINE_SCRIPT + " run " +
-                     quoted(program) + " " + arguments + " >" + quoted(output) + " 2>/dev/null");
+    int code = shell("WINEPREFIX=" + quoted(prefix_) + " " + runner_ + " run " + quoted(program) +
+                     " " + arguments + " >" + quoted(output) + " 2>/dev/null");
     lastOutput_ = readWholeFile(output);
     return code;
 }

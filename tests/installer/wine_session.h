@@ -1,14 +1,19 @@
 #pragma once
-// Runs Windows programs under wine64 from a native test, in a prefix of the
-// test's own made once per test program.
+// Runs Windows programs under wine from a native test, in a prefix of the
+// test's own made once per test program. The runner is a script with the
+// interface of scripts/wine.sh: wine.sh (wine64) or wine32.sh (32-bit wine
+// under qemu-i386).
 #include <string>
 
 namespace saddlebag::testing {
 
 class WineSession {
 public:
-    // Makes a fresh prefix below `folder` (about ten seconds).
+    // Makes a fresh prefix below `folder` with wine.sh (about ten seconds).
     explicit WineSession(const std::string& folder);
+    // The same with `runner`, a shell command that takes wine.sh's arguments
+    // (a script path, perhaps after environment assignments).
+    WineSession(const std::string& folder, const std::string& runner);
     ~WineSession();  // stops the prefix's server
     WineSession(const WineSession&) = delete;
     WineSession& operator=(const WineSession&) = delete;
@@ -25,6 +30,7 @@ public:
 
 private:
     std::string prefix_;
+    std::string runner_;
     std::string lastOutput_;
     bool ready_ = false;
 };
