@@ -12,36 +12,39 @@
 //   7 type library registered       left alone (its GUID alone cannot name it)
 //
 // What cannot go now (this program itself, the folder it runs from) is left
-// for the next restart.
+// for the next restart. Plain C library and Win32 calls only: the program
+// stays small.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
+#include <cstring>
 
 namespace {
 
 // The log's path: the whole command line after the program's name, with or
 // without quotes, since the path itself may hold spaces.
-std::string logPathArgument() {
-    std::string line = GetCommandLineA();
-    size_t at = 0;
-    if (!line.empty() && line[0] == '"') {
-        at = line.find('"', 1);
-        at = at == std::string::npos ? line.size() : at + 1;
+void logPathArgument(char* path, size_t size) {
+    const char* line = GetCommandLineA();
+    if (*line == '"') {
+        const char* end = std::strchr(line + 1, '"');
+        line = end != nullptr ? end + 1 : line + std::strlen(line);
     } else {
-        at = line.find(' ');
-        if (at == std::string::npos) at = line.size();
+        while (*line != '\0' && *line != ' ') ++line;
     }
-    std::string rest = line.substr(at);
-    while (!rest.empty() && rest.front() == ' ') rest.erase(rest.begin());
-    while (!rest.empty() && rest.back() == ' ') rest.pop_back();
-    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
-    return rest;
+    while (*line == ' ') ++line;
+    std::snprintf(path, size, "%s", line);
+    size_t n = std::strlen(path);
+    while (n > 0 && path[n - 1] == ' ') path[--n] = '\0';
+    if (n >= 2 && path[0] == '"' && path[n - 1] == '"') {
+        std::memmove(path, path + 1, n - 2);
+        path[n - 2] = '\0';
+    }
 }
 
-bool splitRegistryText(const std::string& text, HKEY* root, std::string* path) {
+// Splits a text such as HKLM\SOFTWARE\Key into its root and the path after
+// the root's prefix.
+bool splitRegistryText(const char* text, HKEY* root, const char** path) {
     static const struct {
         const char* prefix;
         HKEY root;
@@ -50,28 +53,28 @@ bool splitRegistryText(const std::string& text, HKEY* root, std::string* path) {
                   {"HKCR\\", HKEY_CLASSES_ROOT},
                   {"HKCC\\", HKEY_CURRENT_CONFIG}};
     for (const auto& r : kRoots) {
-        if (text.compare(0, 5, r.prefix) == 0) {
+        if (std::strncmp(text, r.prefix, 5) == 0) {
             *root = r.root;
-            *path = text.substr(5);
+            *path = text + 5;
             return true;
         }
     }
     return false;
 }
 
-bool undo(int code, const std::string& text) {
+bool undo(int code, char* text) {
     switch (code) {
         case 1:
-            std::printf("%s\n", text.c_str());
+            std::printf("%s\n", text);
             return true;
         case 2:
-            if (RemoveDirectoryA(text.c_str())) return true;
-            return MoveFileExA(text.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+            if (RemoveDirectoryA(text)) return true;
+            return MoveFileExA(text, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
         case 3:
-            if (DeleteFileA(text.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-            return MoveFileExA(text.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+            if (DeleteFileA(text) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+            return MoveFileExA(text, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
         case 4: {
-            HMODULE library = LoadLibraryA(text.c_str());
+            HMODULE library = LoadLibraryA(text);
             if (library == nullptr) return false;
             using Entry = HRESULT(__stdcall*)();
             auto entry = reinterpret_cast<Entry>(
@@ -82,22 +85,22 @@ bool undo(int code, const std::string& text) {
         }
         case 5: {
             HKEY root;
-            std::string path;
+            const char* path;
             return splitRegistryText(text, &root, &path) &&
-                   RegDeleteKeyA(root, path.c_str()) == ERROR_SUCCESS;
+                   RegDeleteKeyA(root, path) == ERROR_SUCCESS;
         }
         case 6: {
             HKEY root;
-            std::string path;
+            const char* path;
             if (!splitRegistryText(text, &root, &path)) return false;
-            size_t slash = path.rfind('\\');
-            if (slash == std::string::npos) return false;
+            char* slash = std::strrchr(text, '\\');
+            if (slash == nullptr || slash < path) return false;
+            *slash = '\0';  // key path | value name
             HKEY key;
-            if (RegOpenKeyExA(root, path.substr(0, slash).c_str(), 0, KEY_SET_VALUE, &key) !=
-                ERROR_SUCCESS) {
-                return false;
-            }
-            LONG result = RegDeleteValueA(key, path.substr(slash + 1).c_str());
+            bool opened = RegOpenKeyExA(root, path, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS;
+            *slash = '\\';
+            if (!opened) return false;
+            LONG result = RegDeleteValueA(key, slash + 1);
             RegCloseKey(key);
             return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
         }
@@ -109,44 +112,59 @@ bool undo(int code, const std::string& text) {
 }  // namespace
 
 int main() {
-    std::string logPath = logPathArgument();
-    if (logPath.empty()) {
+    char logPath[MAX_PATH * 2];
+    logPathArgument(logPath, sizeof logPath);
+    if (logPath[0] == '\0') {
         std::fprintf(stderr, "usage: uninstall.exe PATH-OF-Uninst.log\n");
         return 2;
     }
-    std::FILE* file = std::fopen(logPath.c_str(), "rb");
+    std::FILE* file = std::fopen(logPath, "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "%s: cannot open\n", logPath.c_str());
+        std::fprintf(stderr, "%s: cannot open\n", logPath);
         return 1;
     }
-    std::string log;
-    char chunk[4096];
+    size_t size = 0, capacity = 1 << 16;
+    char* log = static_cast<char*>(std::malloc(capacity + 1));
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) log.append(chunk, n);
-    std::fclose(file);
-
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find("\r\n", start);
-        if (end == std::string::npos) end = log.size();
-        lines.push_back(log.substr(start, end - start));
-        start = end + 2;
-    }
-    if (lines.empty()) return 1;
-    std::printf("Removing %s\n", lines[0].c_str());
-    int failed = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        int code = std::atoi(line.substr(0, space).c_str());
-        std::string text = line.substr(space + 1);
-        if (!undo(code, text)) {
-            std::printf("  not undone: %s\n", line.c_str());
-            ++failed;
+    while (log != nullptr && (n = std::fread(log + size, 1, capacity - size, file)) > 0) {
+        size += n;
+        if (size == capacity) {
+            capacity *= 2;
+            char* grown = static_cast<char*>(std::realloc(log, capacity + 1));
+            if (grown == nullptr) std::free(log);
+            log = grown;
         }
     }
+    std::fclose(file);
+    if (log == nullptr) return 1;
+    log[size] = '\0';
+
+    // Lines end with CR LF; the first is the product's name.
+    int failed = 0;
+    bool first = true;
+    for (char* line = log; line < log + size;) {
+        char* end = std::strstr(line, "\r\n");
+        if (end == nullptr) end = log + size;
+        *end = '\0';
+        if (first) {
+            std::printf("Removing %s\n", line);
+            first = false;
+        } else {
+            // A line that does not start with a code continues a code 1 text
+            // that held line breaks.
+            char* space = std::strchr(line, ' ');
+            if (space != nullptr && *line >= '0' && *line <= '9') {
+                *space = '\0';
+                int code = std::atoi(line);
+                if (!undo(code, space + 1)) {
+                    std::printf("  not undone: %d %s\n", code, space + 1);
+                    ++failed;
+                }
+            }
+        }
+        line = end + 2;
+    }
+    std::free(log);
     std::printf("%s\n", failed == 0 ? "Done." : "Done; some changes remain (see above).");
     return failed == 0 ? 0 : 1;
 }
