@@ -6,8 +6,28 @@
 #
 # wine64 runs x86_64 programs only on this kernel, so the demo builds the
 # installer with --arch x64; the shipped i686 one is built and shown too.
+#
+#   bash scripts/demo.sh            the silent installation, no display needed
+#   bash scripts/demo.sh --dialog   then the same product with its dialog, on
+#                                   the display in DISPLAY, into a second prefix
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+dialog=0
+case "${1:-}" in
+  "") ;;
+  --dialog)
+    dialog=1
+    if [ -z "${DISPLAY:-}" ]; then
+      echo "demo.sh: --dialog shows the installer's dialog and needs a display (DISPLAY is not set)" >&2
+      exit 2
+    fi
+    ;;
+  *)
+    echo "usage: demo.sh [--dialog]" >&2
+    exit 2
+    ;;
+esac
 
 bash scripts/install-deps.sh
 bash scripts/build.sh
@@ -61,5 +81,15 @@ echo
 echo "== Uninstall registry values"
 scripts/wine.sh run reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Hello Saddlebag' |
   tr -d '\r' | sed '/^$/d'
+
+if [ "$dialog" = 1 ]; then
+  echo
+  echo "== the dialog: install Hello Saddlebag by hand (a fresh prefix; close it to end)"
+  "$tool" build examples/hello/saddlebag.toml --arch x64 -o "$work/hello-setup-dialog.exe" -q
+  scripts/wine.sh stop >/dev/null
+  export WINEPREFIX="$work/dialog-prefix"
+  scripts/wine.sh setup
+  scripts/wine.sh run "$work/hello-setup-dialog.exe"
+fi
 echo
 echo "demo: done"
