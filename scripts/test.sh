@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test: the native
 # tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the Windows tests under wine64. Exits non-zero on any failure.
+# and the Windows tests under wine64; the end-to-end install test runs both the
+# x86_64 and the shipped i686 setup.exe. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 
 bash scripts/install-deps.sh
+# The runner for the shipped i686 setup.exe (32-bit wine under qemu-i386): with
+# it, the native end-to-end install test runs the i686 build too.
+bash scripts/install-wine32.sh
 bash scripts/build.sh win32 win64 native native-asan
 
 jobs=$(nproc)
