@@ -606,6 +606,8 @@ const ErrorCase kErrors[] = {
      8, "component[0].action[0].data", "expected hex digits in pairs"},
     {"empty destination", "file = 'project.toml'\nto = ''\n", 6, "component[0].action[0].to",
      "the destination folder is empty"},
+    {"empty product destination", "run = 'x'\n[install]\ndestination = ''\n", 7,
+     "install.destination", "the destination folder is empty"},
     {"two files, one destination",
      "file = 'project.toml'\nto = 'C:\\App'\n[[component.action]]\nfile = 'project.toml'\n"
      "to = 'c:\\app\\'\nname = 'PROJECT.toml'\n",
