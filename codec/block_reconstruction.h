@@ -45,18 +45,19 @@ struct MemoryOutput {
     }
 };
 
-// Output of expandRuns through a FileSink, one put per byte.
+// Output of expandRuns through a FileSink, which writes it out a buffer's
+// worth at a time.
 struct SinkOutput {
     FileSink* sink;
     uint64_t produced;
 
     bool write(const uint8_t* bytes, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) sink->put(bytes[i]);
+        sink->write(bytes, count);
         produced += count;
         return true;
     }
     bool repeat(uint8_t byte, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) sink->put(byte);
+        sink->repeat(byte, count);
         produced += count;
         return true;
     }

@@ -11,6 +11,27 @@ FileSink::FileSink(FileSink&& other) noexcept
     other.used_ = 0;
 }
 
+void FileSink::write(const uint8_t* bytes, uint32_t count) {
+    while (count != 0) {
+        if (used_ == kBufferSize) flush();
+        uint32_t take = count < kBufferSize - used_ ? count : kBufferSize - used_;
+        std::memcpy(buffer_ + used_, bytes, take);
+        used_ += take;
+        bytes += take;
+        count -= take;
+    }
+}
+
+void FileSink::repeat(uint8_t byte, uint32_t count) {
+    while (count != 0) {
+        if (used_ == kBufferSize) flush();
+        uint32_t take = count < kBufferSize - used_ ? count : kBufferSize - used_;
+        std::memset(buffer_ + used_, byte, take);
+        used_ += take;
+        count -= take;
+    }
+}
+
 void FileSink::flush() {
     // Without a file the bytes are dropped, but the buffer is emptied all the
     // same so that further puts stay inside it.

@@ -32,6 +32,9 @@ public:
         if (used_ == kBufferSize) flush();
         buffer_[used_++] = byte;
     }
+    // The same as put() for each byte, a buffer's worth at a time.
+    void write(const uint8_t* bytes, uint32_t count);
+    void repeat(uint8_t byte, uint32_t count);
     // Writes the buffered bytes out. A write that fails is remembered in
     // failed() so that callers can tell a cut-off file from a complete one.
     void flush();

@@ -33,6 +33,28 @@ TEST(FileSink, WritesOneFullBufferAtATime) {
     EXPECT_FALSE(sink.failed());
 }
 
+TEST(FileSink, BulkWritesBehaveLikePuts) {
+    // Spans that straddle the buffer's end: the file grows by whole buffers,
+    // each written once the next byte needs room, exactly as with put().
+    TempDir dir;
+    std::string path = dir.file("bulk.bin");
+    FileSink sink(path.c_str());
+    std::string expected;
+    std::string span(7000, 's');
+    sink.write(reinterpret_cast<const uint8_t*>(span.data()), 7000);
+    expected += span;
+    sink.repeat('r', 3240);
+    expected += std::string(3240, 'r');
+    EXPECT_EQ(readWholeFile(path).size(), 0u) << "exactly one full buffer, not yet written";
+    sink.repeat('t', 20481);
+    expected += std::string(20481, 't');
+    EXPECT_EQ(readWholeFile(path).size(), 3 * FileSink::kBufferSize);
+    sink.put('p');
+    expected += 'p';
+    sink.flush();
+    EXPECT_EQ(readWholeFile(path), expected);
+}
+
 TEST(FileSink, ReplacesAnExistingFile) {
     TempDir dir;
     std::string path = dir.file("old.txt");
