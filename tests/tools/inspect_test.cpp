@@ -50,7 +50,7 @@ protected:
 TEST_F(InspectTest, ListShowsEveryEntrySortedWithItsForm) {
     std::string installer = standardInstaller();
     ::testing::internal::CaptureStdout();
-    list(ListOptions{installer, false});
+    list(ListOptions{installer, false, 1252});
     std::string text = ::testing::internal::GetCapturedStdout();
     size_t core = text.find("0\\0.f");
     size_t name = text.find("0\\name");
@@ -72,13 +72,15 @@ TEST_F(InspectTest, ListAsJsonEscapesNames) {
     writer.addBytes(std::string("ctl\x01") + "\xE4", "y");
     std::string installer = makeInstaller(writer);
     ::testing::internal::CaptureStdout();
-    list(ListOptions{installer, true});
+    list(ListOptions{installer, true, 1252});
     std::string json = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(json.find("\"name\": \"quote\\\"back\\\\slash\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"name\": \"ctl\\u0001\\u00E4\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"name\": \"ctl\\u0001\xC3\xA4\""), std::string::npos)
+        << "control bytes escaped, code page 1252 shown as UTF-8: " << json;
     EXPECT_NE(json.find("\"crc32\": \""), std::string::npos);
     EXPECT_EQ(json.front(), '[');
     EXPECT_EQ(json.substr(json.size() - 2), "]\n");
+    EXPECT_NE(json.find("\"form\": \"solid\""), std::string::npos);
 }
 
 TEST_F(InspectTest, ExtractWritesEveryEntryWithFoldersForBackslashes) {

@@ -10,8 +10,10 @@
 #include "payload/format.h"
 #include "payload/mapped_file.h"
 #include "payload/payload_archive.h"
+#include "tools/builder/ansi_encoding.h"
 #include "tools/cli/command_error.h"
 #include "tools/cli/entry_path.h"
+#include "tools/cli/json_writer.h"
 #include "tools/cli/output_target.h"
 
 namespace saddlebag::commands {
@@ -64,40 +66,6 @@ std::string printable(const std::string& name) {
     return out;
 }
 
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || c >= 0x7F) {
-                    // Bytes of the ANSI code page are shown as the code points
-                    // of the same value, so the output stays valid JSON.
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-                    out += escaped;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
 std::vector<const ArchiveEntry*> sortedEntries(const PayloadArchive& archive) {
     std::vector<const ArchiveEntry*> sorted;
     for (const ArchiveEntry& entry : archive.entries()) sorted.push_back(&entry);
@@ -146,19 +114,35 @@ void list(const ListOptions& options) {
     auto archive = openInstaller(options.installer);
     auto entries = sortedEntries(*archive);
     if (options.json) {
-        std::printf("[");
-        const char* separator = "\n";
-        for (const ArchiveEntry* e : entries) {
-            std::printf(
-                "%s  {\"name\": %s, \"size\": %u, \"storedSize\": %u, \"form\": \"%s\", "
-                "\"offset\": %u, \"flags\": %u",
-                separator, jsonString(e->name).c_str(), e->size, e->storedSize, formOf(*e),
-                e->offset, e->flags);
-            if (hasCrc(*archive)) std::printf(", \"crc32\": \"%08x\"", e->reserved1);
-            std::printf("}");
-            separator = ",\n";
+        if (!builder::codePageSupported(options.codePage)) {
+            throw CommandError("--codepage: " + std::to_string(options.codePage) +
+                               " is not supported here");
         }
-        std::printf("%s]\n", entries.empty() ? "" : "\n");
+        cli::JsonWriter json;
+        json.beginArray();
+        for (const ArchiveEntry* e : entries) {
+            json.beginObject()
+                .key("name")
+                .value(builder::fromAnsi(e->name, options.codePage))
+                .key("size")
+                .value(e->size)
+                .key("storedSize")
+                .value(e->storedSize)
+                .key("form")
+                .value(formOf(*e))
+                .key("offset")
+                .value(e->offset)
+                .key("flags")
+                .value(e->flags);
+            if (hasCrc(*archive)) {
+                char crc[9];
+                std::snprintf(crc, sizeof crc, "%08x", e->reserved1);
+                json.key("crc32").value(crc);
+            }
+            json.endObject();
+        }
+        json.endArray();
+        std::fputs(json.text().c_str(), stdout);
         return;
     }
     std::printf("%12s %12s  %-10s %s\n", "size", "stored", "form", "name");

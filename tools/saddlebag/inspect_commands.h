@@ -7,6 +7,7 @@ namespace saddlebag::commands {
 struct ListOptions {
     std::string installer;
     bool json = false;
+    unsigned codePage = 1252;  // of the entry names, for --json's UTF-8
 };
 
 struct ExtractOptions {

@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
         app.add_subcommand("list", "list the entries of an installer's payload");
     listCommand->add_option("INSTALLER", listOptions.installer, "the installer")->required();
     listCommand->add_flag("--json", listOptions.json, "print a JSON array for scripts");
+    listCommand->add_option("--codepage", listOptions.codePage,
+                            "the code page of the entry names (default: 1252)");
 
     saddlebag::commands::ExtractOptions extractOptions;
     CLI::App* extractCommand =
