@@ -25,6 +25,12 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 updated=0
+# Test runs started together wait for one another here, and for other apt
+# users at the dpkg lock.
+lock_file="${TMPDIR:-/tmp}/saddlebag-install-wine32.lock"
+exec 9>>"$lock_file"
+flock 9
+apt_wait=(-o DPkg::Lock::Timeout=600)
 
 apt_update_once() {
   if [ $updated -eq 0 ]; then
@@ -42,7 +48,7 @@ qemu_major() {
 if [ ! -x /usr/lib/wine/wineserver64 ]; then
   echo "install-wine32: installing wine64"
   apt_update_once
-  $SUDO apt-get install -y -qq --no-install-recommends wine64 >/dev/null
+  $SUDO apt-get install "${apt_wait[@]}" -y -qq --no-install-recommends wine64 >/dev/null
 fi
 wine_version=$(dpkg-query -W -f='${Version}' wine64)
 
@@ -67,7 +73,8 @@ EOF
     target=(-t "$codename-backports")
   fi
   echo "install-wine32: installing qemu-user ${target[*]}"
-  $SUDO apt-get install -y -qq --no-install-recommends "${target[@]}" qemu-user >/dev/null
+  $SUDO apt-get install "${apt_wait[@]}" -y -qq --no-install-recommends "${target[@]}" qemu-user \
+    >/dev/null
   [ "$(qemu_major)" -ge 10 ] || { echo "install-wine32: qemu-i386 is older than 10" >&2; exit 1; }
 fi
 

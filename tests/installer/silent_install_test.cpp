@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ struct Build {
     std::string stub;
     std::string runner;  // a command with wine.sh's interface
 };
+
+void PrintTo(const Build& build, std::ostream* out) {
+    *out << build.name << " (" << build.stub << ")";
+}
 
 Build x8664Build() {
     return {"x86_64", SADDLEBAG_STUB_X64, SADDLEBAG_WINE_SCRIPT};
