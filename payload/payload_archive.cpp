@@ -53,6 +53,8 @@ void PayloadArchive::onProgress(const char*, int) {}
 void PayloadArchive::clearDirectory() {
     entries_.clear();
     nameIndex_.clear();
+    solidCache_.reset();
+    solidCacheSize_ = 0;
     opened_ = false;
 }
 

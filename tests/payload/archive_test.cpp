@@ -358,6 +358,19 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"directory size above what the stream holds", {}, 1000, "", false},
         DirectoryCase{"record with a negative name length", 3, {}, std::string("\xFF\xFF", 2), false}));
 
+TEST_F(ArchiveTest, OpeningAnotherFileForgetsTheFirstOnesSolidBlock) {
+    PayloadWriter first;
+    first.addBytes("text", "from the first");
+    first.writeWithImage("MZ", dir.file("first.exe"));
+    PayloadWriter second;
+    second.addBytes("text", "second");
+    second.writeWithImage("MZ", dir.file("second.exe"));
+    PayloadArchive archive(dir.file("first.exe").c_str());
+    EXPECT_EQ(archive.readText("text"), "from the first");
+    ASSERT_TRUE(archive.open(dir.file("second.exe").c_str()));
+    EXPECT_EQ(archive.readText("text"), "second");
+}
+
 TEST_F(ArchiveTest, ZeroEntriesOpenAndFindNothing) {
     RawPayload payload;
     PayloadArchive archive(save(rawInstaller(payload)).c_str());
