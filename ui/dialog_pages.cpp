@@ -1,0 +1,83 @@
+// What the dialog shows when it opens, the move from the licence to the
+// settings, and the OK button that runs the installation.
+#include "app/install_context.h"
+#include "engine/ansi_text.h"
+#include "payload/entry_keys.h"
+#include "ui/controls.h"
+
+namespace saddlebag {
+
+namespace {
+// What edits 207 and 235 give when read: at most 259 characters.
+std::string controlText(HWND dialog, int id) {
+    char text[260] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+}  // namespace
+
+void InstallContext::fillContent() {
+    std::string caption = productName;
+    if (!companyName.empty()) caption += " - " + companyName;
+    SetWindowTextA(dialogWindow, caption.c_str());
+
+    fillComponentList();
+
+    logoBitmap = loadLogoBitmap(keys::kLogo);
+    if (logoBitmap != nullptr) {
+        HWND logo = GetDlgItem(dialogWindow, control::kLogo);
+        SendMessageA(logo, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logoBitmap));
+        ShowWindow(logo, SW_SHOWNORMAL);
+    }
+
+    fillLanguageList();
+    SetDlgItemTextA(dialogWindow, control::kDestination, productPath.c_str());
+    fillProgramGroups();
+
+    std::string license = readText(keys::kLicense);
+    if (!license.empty()) {
+        streamLicense(control::kLicenseText, license);
+        showGroup(kSettingsGroup, false);
+        showGroup(kLicenseGroup, true);
+        SetFocus(GetDlgItem(dialogWindow, control::kLicenseText));
+    } else {
+        showSettingsPage();
+    }
+}
+
+void InstallContext::showSettingsPage() {
+    showGroup(kLicenseGroup, false);
+    showGroup(kSettingsGroup, true);
+    if (fixedProgramGroup) fixProgramGroup();
+    if (fixedProductPath) fixDestination();
+}
+
+void InstallContext::onAcceptLicense() {
+    showSettingsPage();
+}
+
+void InstallContext::onOk() {
+    if (installationStarted) return;
+    installationStarted = true;
+    productPath = controlText(dialogWindow, control::kDestination);
+    programGroupPath +=
+        trimBackslashes(controlText(dialogWindow, control::kProgramGroupCombo), true, false);
+    performInstallation();
+    ShowWindow(dialogWindow, SW_HIDE);
+    MessageBoxA(dialogWindow, localizedString(message::kFinished).c_str(), productName.c_str(),
+                MB_OK);
+    EndDialog(dialogWindow, IDOK);
+}
+
+void InstallContext::showInstallationPage() {
+    SetDlgItemTextA(dialogWindow, control::kComponentHeading,
+                    localizedString(message::kInstalling).c_str());
+    fixDestination();
+    fixProgramGroup();
+    showGroup(kInstallHideGroup, false);
+    showGroup(kInstallShowGroup, true);
+    EnableWindow(GetDlgItem(dialogWindow, control::kOk), FALSE);
+    EnableWindow(GetDlgItem(dialogWindow, control::kCancel), FALSE);
+}
+
+}  // namespace saddlebag

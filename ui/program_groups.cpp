@@ -1,0 +1,44 @@
+// The program-group chooser: the product's own group, the same group inside
+// every existing program group, or any text typed.
+#include "app/install_context.h"
+#include "payload/entry_keys.h"
+#include "ui/controls.h"
+
+namespace saddlebag {
+
+void InstallContext::fillProgramGroups() {
+    HWND combo = GetDlgItem(dialogWindow, control::kProgramGroupCombo);
+    std::string added = expandVariables(readText(keys::kAddedMenu));
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(added.c_str()));
+
+    const char* base =
+        readText(keys::kUserMenu) == "0" ? "${CommonProgramsMenu}\\" : "${UserProgramsMenu}\\";
+    programGroupPath = base;
+    std::string pattern = expandVariables(std::string(base) + "*");
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+            std::string entry = name + "\\" + added;
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+}
+
+void InstallContext::fixProgramGroup() {
+    char text[260] = {};
+    GetDlgItemTextA(dialogWindow, control::kProgramGroupCombo, text, sizeof text);
+    SetDlgItemTextA(dialogWindow, control::kProgramGroupFixed, text);
+    HWND combo = GetDlgItem(dialogWindow, control::kProgramGroupCombo);
+    // Hidden and disabled, the combo keeps its text for onOk.
+    EnableWindow(combo, FALSE);
+    ShowWindow(combo, SW_HIDE);
+    ShowWindow(GetDlgItem(dialogWindow, control::kProgramGroupFixed), SW_SHOW);
+}
+
+}  // namespace saddlebag
