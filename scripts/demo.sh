@@ -3,6 +3,9 @@
 # installer of the example product (examples/hello) and installs it silently
 # under wine64 in a fresh prefix; then prints what the installation left: the
 # installed files, "Uninst.log" and the product's Uninstall registry values.
+# Last it opens the product's installer with its dialog on an Xvfb display of
+# its own and saves the first page as out/demo/hello-dialog.png (skipped when
+# no display can be made).
 #
 # wine64 runs x86_64 programs only on this kernel, so the demo builds the
 # installer with --arch x64; the shipped i686 one is built and shown too.
@@ -81,6 +84,11 @@ echo
 echo "== Uninstall registry values"
 scripts/wine.sh run reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Hello Saddlebag' |
   tr -d '\r' | sed '/^$/d'
+
+echo
+echo "== the dialog under Xvfb: the same product's installer opened, its first page saved as a picture"
+"$tool" build examples/hello/saddlebag.toml --arch x64 -o "$work/hello-setup-dialog.exe" -q
+bash scripts/dialog-screenshots.sh --installer "$work/hello-setup-dialog.exe" out/demo/hello-dialog.png
 
 if [ "$dialog" = 1 ]; then
   echo
