@@ -18,36 +18,9 @@ export HOME="${WINEPREFIX%/}-home"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$HOME"
 
-case "${1:-}" in
-  setup)
-    "$WINESERVER" -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    "$WINELOADER" wineboot -i >/dev/null 2>&1 </dev/null
-    "$WINESERVER" -w >/dev/null 2>&1
-    # Keep one server alive for the whole test run: programs then start fast.
-    "$WINESERVER" -p >/dev/null 2>&1 </dev/null
-    test -f "$WINEPREFIX/system.reg" || { echo "wine.sh: prefix was not created" >&2; exit 1; }
-    echo "wine.sh: prefix ready in $WINEPREFIX"
-    ;;
-  run)
-    shift
-    [ $# -ge 1 ] || { echo "usage: wine.sh run PROGRAM [ARGS...]" >&2; exit 2; }
-    tmp=$(mktemp -d)
-    "$WINELOADER" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null
-    rc=$?
-    cat "$tmp/out"
-    cat "$tmp/err" >&2
-    rm -rf "$tmp"
-    exit $rc
-    ;;
-  stop)
-    "$WINESERVER" -k >/dev/null 2>&1 || true
-    "$WINESERVER" -w >/dev/null 2>&1 || true
-    echo "wine.sh: server stopped"
-    ;;
-  *)
-    echo "usage: wine.sh setup | run PROGRAM [ARGS...] | stop" >&2
-    exit 2
-    ;;
-esac
+runner_name=wine.sh
+launch=("$WINELOADER")
+prefix_arch=win64
+# shellcheck source=scripts/wine-runner.sh
+. "$(dirname "$0")/wine-runner.sh"
+wine_runner_main "$@"

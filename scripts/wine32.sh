@@ -24,37 +24,9 @@ export HOME="${WINEPREFIX%/}-home"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$HOME"
 
-case "${1:-}" in
-  setup)
-    "$WINESERVER" -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    "$preloader" "$WINELOADER" wineboot -i >/dev/null 2>&1 </dev/null
-    "$WINESERVER" -w >/dev/null 2>&1
-    # Keep one server alive for the whole test run: programs then start faster.
-    "$WINESERVER" -p >/dev/null 2>&1 </dev/null
-    grep -q '^#arch=win32' "$WINEPREFIX/system.reg" 2>/dev/null ||
-      { echo "wine32.sh: no win32 prefix was created" >&2; exit 1; }
-    echo "wine32.sh: prefix ready in $WINEPREFIX"
-    ;;
-  run)
-    shift
-    [ $# -ge 1 ] || { echo "usage: wine32.sh run PROGRAM [ARGS...]" >&2; exit 2; }
-    tmp=$(mktemp -d)
-    "$preloader" "$WINELOADER" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null
-    rc=$?
-    cat "$tmp/out"
-    cat "$tmp/err" >&2
-    rm -rf "$tmp"
-    exit $rc
-    ;;
-  stop)
-    "$WINESERVER" -k >/dev/null 2>&1 || true
-    "$WINESERVER" -w >/dev/null 2>&1 || true
-    echo "wine32.sh: server stopped"
-    ;;
-  *)
-    echo "usage: wine32.sh setup | run PROGRAM [ARGS...] | stop" >&2
-    exit 2
-    ;;
-esac
+runner_name=wine32.sh
+launch=("$preloader" "$WINELOADER")
+prefix_arch=win32
+# shellcheck source=scripts/wine-runner.sh
+. "$(dirname "$0")/wine-runner.sh"
+wine_runner_main "$@"

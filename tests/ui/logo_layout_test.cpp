@@ -26,7 +26,7 @@ TEST(LogoRowBytes, RoundedUpToWholeWords) {
         EXPECT_EQ(logoRowBytes(c.width, c.bits), c.bytes) << c.width << " x " << c.bits;
 }
 
-struct BitmapSpec {
+struct BitmapShape {
     int32_t width = 3;
     int32_t height = 10;
     uint16_t bits = 24;
@@ -44,7 +44,7 @@ void put32(std::string& s, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
 
-std::string bitmapFile(const BitmapSpec& b) {
+std::string bitmapFile(const BitmapShape& b) {
     uint32_t pixelOffset = 14 + b.headerBytes + b.paletteBytes;
     std::string file(pixelOffset + b.pixelBytes, '\0');
     file[0] = 'B';
@@ -70,30 +70,30 @@ bool layoutOf(const std::string& file, LogoLayout* layout) {
 
 struct AcceptedCase {
     const char* what;
-    BitmapSpec bitmap;
+    BitmapShape bitmap;
     uint32_t descriptionBytes;
     uint32_t copyBytes;
 };
 
-BitmapSpec spec(void (*change)(BitmapSpec&)) {
-    BitmapSpec b;
+BitmapShape shape(void (*change)(BitmapShape&)) {
+    BitmapShape b;
     change(b);
     return b;
 }
 
 TEST(LogoLayout, AcceptedFilesAndTheBytesCopied) {
     const AcceptedCase cases[] = {
-        {"24-bit 3 x 10, image size 0", BitmapSpec{}, 40, 120},
-        {"stored image size copied as it is", spec([](BitmapSpec& b) { b.imageBytes = 50; }), 40,
+        {"24-bit 3 x 10, image size 0", BitmapShape{}, 40, 120},
+        {"stored image size copied as it is", shape([](BitmapShape& b) { b.imageBytes = 50; }), 40,
          50},
-        {"top-down rows", spec([](BitmapSpec& b) { b.height = -10; }), 40, 120},
-        {"no rows", spec([](BitmapSpec& b) { b.height = 0; }), 40, 0},
-        {"never more than the bitmap holds", spec([](BitmapSpec& b) {
+        {"top-down rows", shape([](BitmapShape& b) { b.height = -10; }), 40, 120},
+        {"no rows", shape([](BitmapShape& b) { b.height = 0; }), 40, 0},
+        {"never more than the bitmap holds", shape([](BitmapShape& b) {
              b.imageBytes = 200;
              b.pixelBytes = 200;
          }),
          40, 120},
-        {"1-bit 33 x 2, full palette", spec([](BitmapSpec& b) {
+        {"1-bit 33 x 2, full palette", shape([](BitmapShape& b) {
              b.width = 33;
              b.height = 2;
              b.bits = 1;
@@ -101,7 +101,7 @@ TEST(LogoLayout, AcceptedFilesAndTheBytesCopied) {
              b.pixelBytes = 16;
          }),
          48, 16},
-        {"8-bit with two colours used", spec([](BitmapSpec& b) {
+        {"8-bit with two colours used", shape([](BitmapShape& b) {
              b.width = 4;
              b.height = 1;
              b.bits = 8;
@@ -110,7 +110,7 @@ TEST(LogoLayout, AcceptedFilesAndTheBytesCopied) {
              b.pixelBytes = 4;
          }),
          48, 4},
-        {"16-bit with colour masks", spec([](BitmapSpec& b) {
+        {"16-bit with colour masks", shape([](BitmapShape& b) {
              b.width = 2;
              b.height = 2;
              b.bits = 16;
@@ -119,7 +119,7 @@ TEST(LogoLayout, AcceptedFilesAndTheBytesCopied) {
              b.pixelBytes = 8;
          }),
          52, 8},
-        {"larger header", spec([](BitmapSpec& b) { b.headerBytes = 124; }), 124, 120},
+        {"larger header", shape([](BitmapShape& b) { b.headerBytes = 124; }), 124, 120},
     };
     for (const AcceptedCase& c : cases) {
         std::string file = bitmapFile(c.bitmap);
@@ -133,27 +133,27 @@ TEST(LogoLayout, AcceptedFilesAndTheBytesCopied) {
 }
 
 TEST(LogoLayout, RefusesFilesWhosePartsReachPastTheEnd) {
-    const std::pair<const char*, BitmapSpec> cases[] = {
-        {"pixels one byte short", spec([](BitmapSpec& b) { b.pixelBytes = 119; })},
-        {"stored image size past the end", spec([](BitmapSpec& b) { b.imageBytes = 121; })},
-        {"8-bit palette cut short", spec([](BitmapSpec& b) {
+    const std::pair<const char*, BitmapShape> cases[] = {
+        {"pixels one byte short", shape([](BitmapShape& b) { b.pixelBytes = 119; })},
+        {"stored image size past the end", shape([](BitmapShape& b) { b.imageBytes = 121; })},
+        {"8-bit palette cut short", shape([](BitmapShape& b) {
              b.bits = 8;
              b.width = 4;
              b.height = 1;
              b.paletteBytes = 1020;
              b.pixelBytes = 0;
          })},
-        {"colours used past the end", spec([](BitmapSpec& b) { b.coloursUsed = 0xFFFFFFFF; })},
-        {"header longer than the file", spec([](BitmapSpec& b) {
+        {"colours used past the end", shape([](BitmapShape& b) { b.coloursUsed = 0xFFFFFFFF; })},
+        {"header longer than the file", shape([](BitmapShape& b) {
              b.headerBytes = 124;
              b.height = 1;
              b.pixelsAt = 54;  // the pixels alone would fit
              b.cutTo = 137;
          })},
-        {"core header", spec([](BitmapSpec& b) { b.headerBytes = 12; })},
-        {"no width", spec([](BitmapSpec& b) { b.width = 0; })},
-        {"negative width", spec([](BitmapSpec& b) { b.width = -3; })},
-        {"no bit count", spec([](BitmapSpec& b) { b.bits = 0; })},
+        {"core header", shape([](BitmapShape& b) { b.headerBytes = 12; })},
+        {"no width", shape([](BitmapShape& b) { b.width = 0; })},
+        {"negative width", shape([](BitmapShape& b) { b.width = -3; })},
+        {"no bit count", shape([](BitmapShape& b) { b.bits = 0; })},
     };
     for (const auto& c : cases) {
         std::string file = bitmapFile(c.second);
@@ -161,11 +161,11 @@ TEST(LogoLayout, RefusesFilesWhosePartsReachPastTheEnd) {
         EXPECT_FALSE(layoutOf(file, &layout)) << c.first;
     }
 
-    std::string file = bitmapFile(BitmapSpec{});
+    std::string file = bitmapFile(BitmapShape{});
     file[0] = 'M';
     LogoLayout layout;
     EXPECT_FALSE(layoutOf(file, &layout)) << "signature";
-    EXPECT_FALSE(layoutOf(bitmapFile(spec([](BitmapSpec& b) { b.cutTo = 53; })), &layout))
+    EXPECT_FALSE(layoutOf(bitmapFile(shape([](BitmapShape& b) { b.cutTo = 53; })), &layout))
         << "shorter than its info header";
 }
 

@@ -7,7 +7,7 @@
 #include "tools/cli/command_error.h"
 #include "tools/saddlebag/build_commands.h"
 #include "tools/saddlebag/codec_commands.h"
-#include "tools/saddlebag/inspect_commands.h"
+#include "tools/saddlebag/payload_commands.h"
 
 namespace {
 

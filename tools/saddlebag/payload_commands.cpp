@@ -1,4 +1,4 @@
-#include "tools/saddlebag/inspect_commands.h"
+#include "tools/saddlebag/payload_commands.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "payload/payload_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tools/cli/command_error.h"
-#include "tools/saddlebag/inspect_commands.h"
+#include "tools/saddlebag/payload_commands.h"
 
 namespace saddlebag::commands {
 namespace {
