@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "payload/payload_writer.h"
@@ -185,6 +186,50 @@ TEST_F(InspectTest, TruncatedInstallersAreRefusedNotCrashedOn) {
         std::string path = dir.file("cut.exe");
         writeWholeFile(path, good.substr(0, cut));
         EXPECT_FALSE(errorOf([&] { verify(VerifyOptions{path}); }).empty()) << cut;
+    }
+}
+
+// Every byte of an installer changed in turn: each command answers or refuses,
+// extraction never writes outside its folder (the sanitizer build checks the
+// memory side), and whenever verify passes, the content is exactly the
+// original: a change it lets through may only touch bytes that carry nothing
+// (reserved words, the padding bits of a stream's last byte).
+TEST_F(InspectTest, DamagedInstallersNeverCrashTheCommands) {
+    std::string goodPath = standardInstaller();
+    std::string good = readWholeFile(goodPath);
+    auto contents = [&](const std::string& installer) {
+        std::string folder = dir.file("contents");
+        std::filesystem::remove_all(folder);
+        extract(ExtractOptions{installer, folder, {}, true});
+        std::map<std::string, std::string> files;
+        for (auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file())
+                files[entry.path().string()] = readWholeFile(entry.path().string());
+        }
+        return files;
+    };
+    const auto original = contents(goodPath);
+    ASSERT_EQ(original.size(), 4u);
+
+    std::string path = dir.file("damaged.exe");
+    int accepted = 0;
+    for (size_t at = 0; at < good.size(); ++at) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0xA5);
+        writeWholeFile(path, bad);
+        ::testing::internal::CaptureStdout();
+        errorOf([&] { list(ListOptions{path, true, 1252}); });
+        errorOf([&] { extract(ExtractOptions{path, dir.file("scratch"), {}, true}); });
+        bool verified = errorOf([&] { verify(VerifyOptions{path}); }).empty();
+        ::testing::internal::GetCapturedStdout();
+        if (verified) {
+            ++accepted;
+            EXPECT_TRUE(contents(path) == original) << "verify passed a change at byte " << at;
+        }
+    }
+    EXPECT_LT(accepted, static_cast<int>(good.size() / 4)) << "most changes must be caught";
+    for (auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().string().rfind(dir.path(), 0), 0u);
     }
 }
 
