@@ -12,24 +12,14 @@ FileSink::FileSink(FileSink&& other) noexcept
 }
 
 void FileSink::write(const uint8_t* bytes, uint32_t count) {
-    while (count != 0) {
-        if (used_ == kBufferSize) flush();
-        uint32_t take = count < kBufferSize - used_ ? count : kBufferSize - used_;
-        std::memcpy(buffer_ + used_, bytes, take);
-        used_ += take;
-        bytes += take;
-        count -= take;
-    }
+    append(count, [&bytes](uint8_t* to, uint32_t n) {
+        std::memcpy(to, bytes, n);
+        bytes += n;
+    });
 }
 
 void FileSink::repeat(uint8_t byte, uint32_t count) {
-    while (count != 0) {
-        if (used_ == kBufferSize) flush();
-        uint32_t take = count < kBufferSize - used_ ? count : kBufferSize - used_;
-        std::memset(buffer_ + used_, byte, take);
-        used_ += take;
-        count -= take;
-    }
+    append(count, [byte](uint8_t* to, uint32_t n) { std::memset(to, byte, n); });
 }
 
 void FileSink::flush() {

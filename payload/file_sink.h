@@ -45,6 +45,19 @@ public:
     uint32_t buffered() const { return used_; }
 
 private:
+    // Stores `count` bytes made by `fill(destination, n)` in buffer-sized
+    // pieces, flushing a full buffer before the next piece as put() does.
+    template <class Fill>
+    void append(uint32_t count, Fill fill) {
+        while (count != 0) {
+            if (used_ == kBufferSize) flush();
+            uint32_t take = count < kBufferSize - used_ ? count : kBufferSize - used_;
+            fill(buffer_ + used_, take);
+            used_ += take;
+            count -= take;
+        }
+    }
+
     os::FileHandle handle_ = os::invalidFile();
     uint32_t used_ = 0;
     bool failed_ = false;
