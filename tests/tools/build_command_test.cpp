@@ -15,6 +15,7 @@
 #include "payload/format.h"
 #include "payload/payload_archive.h"
 #include "payload/payload_writer.h"
+#include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
 #include "tools/cli/command_error.h"
 #include "tools/saddlebag/build_commands.h"
@@ -45,15 +46,7 @@ uint64_t ticks(const FileTimeValue& t) {
     return (static_cast<uint64_t>(t.high) << 32) | t.low;
 }
 
-template <class Action>
-std::string errorOf(Action action) {
-    try {
-        action();
-    } catch (const CommandError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing::errorOf;
 
 class BuildTest : public ::testing::Test {
 protected:
@@ -94,8 +87,10 @@ protected:
         fs::create_directories(dir.file("examples"));
         fs::copy(SADDLEBAG_EXAMPLES_DIR "/hello", dir.file("examples/hello"),
                  fs::copy_options::recursive);
-        writeFile(dir.file("out/win32/examples/hello/hello.exe"), "MZ hello " + std::string(3000, 'h'));
-        writeFile(dir.file("out/win32/examples/hello/uninstall.exe"), "MZ uninstall " + std::string(5000, 'u'));
+        writeFile(dir.file("out/win32/examples/hello/hello.exe"),
+                  "MZ hello " + std::string(3000, 'h'));
+        writeFile(dir.file("out/win32/examples/hello/uninstall.exe"),
+                  "MZ uninstall " + std::string(5000, 'u'));
         return dir.file("examples/hello/saddlebag.toml");
     }
 
@@ -125,7 +120,8 @@ TEST_F(BuildTest, TheExampleArrivesExactly) {
     EXPECT_EQ(archive.readText("AddedFolder"), "${ProductName}");
     EXPECT_EQ(archive.readText("AddedMenu"), "${ProductName}");
     EXPECT_EQ(archive.readText("UserMenu"), "0");
-    EXPECT_EQ(archive.readText("flags"), word(0x2)) << "dialog, destination changeable, group fixed";
+    EXPECT_EQ(archive.readText("flags"), word(0x2))
+        << "dialog, destination changeable, group fixed";
     EXPECT_EQ(archive.readText("UEBefore"), "Hello Saddlebag is removed with its settings.");
     EXPECT_EQ(archive.readText("EULA"), readWholeFile(source + "license.rtf"));
     EXPECT_EQ(archive.readText("Logo.bmp"), readWholeFile(source + "logo.bmp"));
@@ -156,7 +152,9 @@ TEST_F(BuildTest, TheExampleArrivesExactly) {
     // Components: program (listed, ticked), documentation (listed, not
     // ticked), runtime (hidden, installed), uninstall information last.
     std::vector<std::pair<std::string, std::string>> components = {
-        {"Program", word(3)}, {"Documentation", word(1)}, {"Runtime", word(2)},
+        {"Program", word(3)},
+        {"Documentation", word(1)},
+        {"Runtime", word(2)},
         {"Uninstall information", word(2)}};
     for (size_t c = 0; c < components.size(); ++c) {
         int n = static_cast<int>(c);
@@ -291,7 +289,8 @@ TEST_F(BuildTest, InfoShowsTheExampleDecoded) {
              "\"${ProductName}\" in the all users' programs menu",
              "logo              48 x 48, 24 bits per pixel, 6966 bytes",
              "1  \"Deutsch\", id \"1031\"",
-             "string 7    \"Ben\xC3\xB6tigt: %s    Verf\xC3\xBC" "gbar: %s\"",
+             "string 7    \"Ben\xC3\xB6tigt: %s    Verf\xC3\xBC"
+             "gbar: %s\"",
              "1  \"Documentation\": visible, not selected, 0 Kb",
              "2  \"Runtime\": hidden, selected, 0 Kb",
              "0\\0    file \"${ProductPath}\\hello.exe\", 3009 bytes, written "
@@ -317,7 +316,8 @@ TEST_F(BuildTest, InfoShowsTheExampleDecoded) {
              "\"flags\": 2",
              "\"programGroupChangeable\": false",
              "\"allUsers\": true",
-             "\"7\": \"Ben\xC3\xB6tigt: %s    Verf\xC3\xBC" "gbar: %s\"",
+             "\"7\": \"Ben\xC3\xB6tigt: %s    Verf\xC3\xBC"
+             "gbar: %s\"",
              "\"type\": \"file\"",
              "\"lastWriteTime\": \"2024-06-01T12:00:00Z\"",
              "\"valueType\": \"REG_DWORD\"",
@@ -337,7 +337,7 @@ TEST_F(BuildTest, InfoShowsADamagedRecordAsDamaged) {
     writer.addBytes("0\\flags", word(3));
     writer.addBytes("0\\name", "Broken");
     writer.addBytes("0\\0", std::string("\4\0\0\0\1\0\0\0", 8));  // registry record cut short
-    writer.addBytes("0\\1", word(9));                                // a type without meaning
+    writer.addBytes("0\\1", word(9));                             // a type without meaning
     std::string installer = dir.file("damaged.exe");
     writer.writeWithImage(kImage, installer);
 
@@ -353,7 +353,9 @@ TEST_F(BuildTest, InfoShowsADamagedRecordAsDamaged) {
     ASSERT_NE(damaged, std::string::npos) << json;
     EXPECT_EQ(json.find("\"size\": 8", damaged), json.find("\"size\"", damaged)) << json;
 
-    EXPECT_NE(errorOf([&] { info(InfoOptions{dir.file("stub.exe"), false, 1252}); }).find("no payload"),
+    EXPECT_NE(errorOf([&] {
+                  info(InfoOptions{dir.file("stub.exe"), false, 1252});
+              }).find("no payload"),
               std::string::npos);
 }
 
@@ -405,7 +407,9 @@ display_icon = '${ProductPath}\app.exe'
   [[component.action]]
   file = "big.bin"
   to = '${ProductPath}'
-)", "on.toml"), "on.exe");
+)",
+                                         "on.toml"),
+                                 "on.exe");
     PayloadArchive on(withInfo.c_str());
     EXPECT_EQ(on.readText("1\\flags"), word(2));
     uint32_t size = 0;
@@ -420,7 +424,9 @@ display_icon = '${ProductPath}\app.exe'
     std::string without = build(project(std::string(R"([uninstall]
 program = "u.exe"
 registry_info = false
-)") + kMinimal, "off.toml"), "off.exe");
+)") + kMinimal,
+                                        "off.toml"),
+                                "off.exe");
     PayloadArchive off(without.c_str());
     EXPECT_NE(off.findEntry("uninst.exe"), nullptr);
     EXPECT_EQ(off.findEntry("1\\flags"), nullptr);
@@ -432,10 +438,14 @@ struct HotkeyCase {
 };
 
 TEST_F(BuildTest, HotkeysAndShowCommands) {
-    const HotkeyCase cases[] = {{"Ctrl+Alt+E", 0x0645}, {"Shift+F5", 0x0174},
-                                {"ctrl + shift + num7", 0x0367}, {"Alt+PageDown", 0x0422},
-                                {"Ext+Ctrl+Delete", 0x0A2E}, {"Ctrl+Alt+0", 0x0630},
-                                {"F24", 0x0087}, {"", 0}};
+    const HotkeyCase cases[] = {{"Ctrl+Alt+E", 0x0645},
+                                {"Shift+F5", 0x0174},
+                                {"ctrl + shift + num7", 0x0367},
+                                {"Alt+PageDown", 0x0422},
+                                {"Ext+Ctrl+Delete", 0x0A2E},
+                                {"Ctrl+Alt+0", 0x0630},
+                                {"F24", 0x0087},
+                                {"", 0}};
     std::string toml = kMinimal;
     for (const HotkeyCase& c : cases) {
         toml += std::string("  [[component.action]]\n  shortcut = 'x'\n  target = 'y'\n") +
@@ -465,7 +475,8 @@ TEST_F(BuildTest, ProgramsLibrariesAndTypeLibraries) {
   value = "AtRoot"
   type = "REG_DWORD"
   data = 0xFFFFFFFF
-)")).c_str());
+)"))
+                               .c_str());
     ActionRecord library = record(archive, 0, 0);
     EXPECT_EQ(library.type, RecordType::SelfRegisteringLibrary);
     EXPECT_EQ(library.libraryPath, "${ProductPath}\\com.dll");
@@ -495,7 +506,9 @@ name = "Polski"
 name = "Rdzeń"
 )");
     PayloadArchive archive(build(project(central)).c_str());
-    EXPECT_EQ(archive.readText("ProductName"), "\xA3\xF3" "d\x9F");
+    EXPECT_EQ(archive.readText("ProductName"),
+              "\xA3\xF3"
+              "d\x9F");
     EXPECT_EQ(archive.readText("l\\0\\_4"), "Gotowe: za\xBF\xF3\xB3\xE6");
     EXPECT_EQ(archive.readText("l\\0\\_6"), "Installing, please wait...") << "from the base";
     EXPECT_EQ(archive.readText("0\\name"), "Rdze\xF1");
@@ -503,11 +516,12 @@ name = "Rdzeń"
 
 TEST_F(BuildTest, APlainTextLicenseBecomesRtf) {
     writeFile(dir.file("license.txt"), "Use it {freely}.\nC:\\ is yours \xC3\xA4\n");
-    PayloadArchive archive(build(project(std::string("[dialog]\nlicense = \"license.txt\"\n") +
-                                         kMinimal)).c_str());
+    PayloadArchive archive(
+        build(project(std::string("[dialog]\nlicense = \"license.txt\"\n") + kMinimal)).c_str());
     std::string rtf = archive.readText("EULA");
     EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u) << rtf;
-    EXPECT_NE(rtf.find("Use it \\{freely\\}.\\par\r\nC:\\\\ is yours \\'e4\\par"), std::string::npos)
+    EXPECT_NE(rtf.find("Use it \\{freely\\}.\\par\r\nC:\\\\ is yours \\'e4\\par"),
+              std::string::npos)
         << rtf;
     EXPECT_EQ(rtf.back(), '}');
 }
@@ -518,7 +532,9 @@ TEST_F(BuildTest, FolderPatternsChooseFilesAndTimesComeFromTheSources) {
     writeFile(dir.file("tree/sub/c.txt"), "c");
     writeFile(dir.file("tree/sub/deeper/d.txt"), "d");
     writeFile(dir.file("tree/skip/e.txt"), "e");
-    struct utimbuf when{0, 1700000000};
+    struct utimbuf when {
+        0, 1700000000
+    };
     ASSERT_EQ(::utime(dir.file("tree/a.txt").c_str(), &when), 0);
     PayloadArchive archive(build(project(std::string(kMinimal) + R"(
   [[component.action]]
@@ -532,11 +548,11 @@ TEST_F(BuildTest, FolderPatternsChooseFilesAndTimesComeFromTheSources) {
   to = '${ProductPath}'
   name = "renamed.log"
   attributes = []
-)")).c_str());
-    const std::vector<std::string> expected = {"${ProductPath}\\data\\a.txt",
-                                               "${ProductPath}\\data\\sub\\c.txt",
-                                               "${ProductPath}\\data\\sub\\deeper\\d.txt",
-                                               "${ProductPath}\\renamed.log"};
+)"))
+                               .c_str());
+    const std::vector<std::string> expected = {
+        "${ProductPath}\\data\\a.txt", "${ProductPath}\\data\\sub\\c.txt",
+        "${ProductPath}\\data\\sub\\deeper\\d.txt", "${ProductPath}\\renamed.log"};
     for (size_t i = 0; i < expected.size(); ++i) {
         ActionRecord r = record(archive, 0, static_cast<int>(i));
         EXPECT_EQ(r.destination, expected[i]);
@@ -556,19 +572,21 @@ TEST_F(BuildTest, TheSameProjectGivesTheSameBytes) {
     std::string first = readWholeFile(build(path, "one.exe"));
     // Touch every source: the project's fixed time keeps the bytes.
     for (const auto& entry : fs::recursive_directory_iterator(dir.file("examples"))) {
-        if (entry.is_regular_file()) fs::last_write_time(entry.path(), fs::file_time_type::clock::now());
+        if (entry.is_regular_file())
+            fs::last_write_time(entry.path(), fs::file_time_type::clock::now());
     }
     std::string second = readWholeFile(build(path, "two.exe"));
     EXPECT_TRUE(first == second) << "two builds differ";
 
     // Without a fixed time in the project, SOURCE_DATE_EPOCH fixes it.
     writeFile(dir.file("f.txt"), "content");
-    std::string plain = project(std::string(kMinimal) +
-                                "  [[component.action]]\n  file = 'f.txt'\n  to = 'C:\\x'\n",
-                                "plain.toml");
+    std::string plain = project(
+        std::string(kMinimal) + "  [[component.action]]\n  file = 'f.txt'\n  to = 'C:\\x'\n",
+        "plain.toml");
     setenv("SOURCE_DATE_EPOCH", "1717243200", 1);
     std::string a = readWholeFile(build(plain, "a.exe"));
-    fs::last_write_time(dir.file("f.txt"), fs::file_time_type::clock::now() - std::chrono::hours(5));
+    fs::last_write_time(dir.file("f.txt"),
+                        fs::file_time_type::clock::now() - std::chrono::hours(5));
     std::string b = readWholeFile(build(plain, "b.exe"));
     unsetenv("SOURCE_DATE_EPOCH");
     EXPECT_TRUE(a == b);
@@ -600,10 +618,11 @@ const ErrorCase kErrors[] = {
      "component[0].action[0].type",
      "unknown type \"REG_QWORD\" (expected REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD or "
      "REG_MULTI_SZ)"},
-    {"dword that is text", "registry = 'HKLM\\S'\nvalue = 'v'\ntype = 'REG_DWORD'\ndata = '1'\n",
-     8, "component[0].action[0].data", "expected a whole number for REG_DWORD"},
-    {"binary that is not hex", "registry = 'HKLM\\S'\nvalue = 'v'\ntype = 'REG_BINARY'\ndata = '0g'\n",
-     8, "component[0].action[0].data", "expected hex digits in pairs"},
+    {"dword that is text", "registry = 'HKLM\\S'\nvalue = 'v'\ntype = 'REG_DWORD'\ndata = '1'\n", 8,
+     "component[0].action[0].data", "expected a whole number for REG_DWORD"},
+    {"binary that is not hex",
+     "registry = 'HKLM\\S'\nvalue = 'v'\ntype = 'REG_BINARY'\ndata = '0g'\n", 8,
+     "component[0].action[0].data", "expected hex digits in pairs"},
     {"empty destination", "file = 'project.toml'\nto = ''\n", 6, "component[0].action[0].to",
      "the destination folder is empty"},
     {"empty product destination", "run = 'x'\n[install]\ndestination = ''\n", 7,
@@ -621,12 +640,16 @@ const ErrorCase kErrors[] = {
      "unknown setting (expected one of: run, arguments, when)"},
     {"language id as text", "run = 'x'\n[[language]]\nid = 'English'\n", 7, "language[0].id",
      "expected a number: the Windows language identifier, such as 1033"},
-    {"string 7 with one %s", "run = 'x'\n[[language]]\nid = 1033\n[language.strings]\n7 = 'Need %s'\n",
-     9, "language[0].strings.7", "must hold exactly two %s (the required size, then the available "
-                                 "size); it holds 1"},
+    {"string 7 with one %s",
+     "run = 'x'\n[[language]]\nid = 1033\n[language.strings]\n7 = 'Need %s'\n", 9,
+     "language[0].strings.7",
+     "must hold exactly two %s (the required size, then the available "
+     "size); it holds 1"},
     {"string 7 with %d", "run = 'x'\n[[language]]\nid = 1031\n[language.strings]\n7 = '%s %d %s'\n",
      9, "language[0].strings.7", "only %s and %% may follow a %"},
-    {"language without texts", "run = 'x'\n[[language]]\nid = 1036\nname = 'Fran\xC3\xA7" "ais'\n",
+    {"language without texts",
+     "run = 'x'\n[[language]]\nid = 1036\nname = 'Fran\xC3\xA7"
+     "ais'\n",
      6, "language[0]", "language 1036 has no built-in texts; strings missing: 4 5 6 7"},
     {"character outside the code page", "run = 'C:\\\xE2\x82\xAC\xE2\x98\x83'\n", 5,
      "component[0].action[0].run",
@@ -664,7 +687,8 @@ TEST_F(BuildTest, LogoMustBeACompleteBitmap) {
     std::string bmp = readWholeFile(SADDLEBAG_EXAMPLES_DIR "/hello/logo.bmp");
     writeFile(dir.file("cut.bmp"), bmp.substr(0, bmp.size() - 1));
     const std::pair<const char*, const char*> cases[] = {
-        {"logo.png", "\"logo.png\" is not a Windows bitmap (expected a BMP file, beginning with \"BM\")"},
+        {"logo.png",
+         "\"logo.png\" is not a Windows bitmap (expected a BMP file, beginning with \"BM\")"},
         {"cut.bmp", "\"cut.bmp\" is cut short: its pixels would end at byte 6966 of 6965"},
     };
     for (const auto& [file, expected] : cases) {
@@ -676,8 +700,8 @@ TEST_F(BuildTest, LogoMustBeACompleteBitmap) {
 }
 
 TEST_F(BuildTest, UnknownPlaceholdersWarnAndStay) {
-    std::string path = project(std::string(kMinimal) +
-                               "  [[component.action]]\n  run = '${ProductPth}\\a.exe'\n");
+    std::string path =
+        project(std::string(kMinimal) + "  [[component.action]]\n  run = '${ProductPth}\\a.exe'\n");
     ::testing::internal::CaptureStderr();
     PayloadArchive archive(build(path).c_str());
     std::string warnings = ::testing::internal::GetCapturedStderr();

@@ -66,9 +66,16 @@ TEST(Tree, ListsRegularFilesInBytewiseOrder) {
 
 TEST(CodePages, ConvertOrNameTheCharacterThatDoesNotFit) {
     std::string bad;
-    EXPECT_EQ(toAnsi("Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x9E\xE2\x82\xAC\xE2\x80\x9C", 1252, &bad),
-              std::string("Gr\xFC\xDF" "e \x84\x80\x93"));
-    EXPECT_EQ(toAnsi("\xC5\x81\xC3\xB3" "d\xC5\xBA", 1250, &bad), std::string("\xA3\xF3" "d\x9F"));
+    EXPECT_EQ(toAnsi("Gr\xC3\xBC\xC3\x9F"
+                     "e \xE2\x80\x9E\xE2\x82\xAC\xE2\x80\x9C",
+                     1252, &bad),
+              std::string("Gr\xFC\xDF"
+                          "e \x84\x80\x93"));
+    EXPECT_EQ(toAnsi("\xC5\x81\xC3\xB3"
+                     "d\xC5\xBA",
+                     1250, &bad),
+              std::string("\xA3\xF3"
+                          "d\x9F"));
     EXPECT_EQ(toAnsi("\xD0\x9F\xD1\x80\xD0\xB8", 1251, &bad), std::string("\xCF\xF0\xE8"));
     EXPECT_FALSE(toAnsi("ok \xC5\x81 no", 1252, &bad));
     EXPECT_EQ(bad, "\xC5\x81");
@@ -76,7 +83,11 @@ TEST(CodePages, ConvertOrNameTheCharacterThatDoesNotFit) {
     EXPECT_EQ(bad, "invalid UTF-8");
     EXPECT_EQ(toAnsi("plain", 1252, &bad), std::string("plain"));
 
-    EXPECT_EQ(fromAnsi("Gr\xFC\xDF" "e", 1252), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(fromAnsi("Gr\xFC\xDF"
+                       "e",
+                       1252),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     EXPECT_EQ(fromAnsi("\x81", 1252), "\xEF\xBF\xBD") << "a byte the page does not define";
     EXPECT_TRUE(codePageSupported(1252));
     EXPECT_FALSE(codePageSupported(4242));

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
 #include "tools/cli/command_error.h"
 #include "tools/saddlebag/codec_commands.h"
@@ -24,15 +25,7 @@ std::string sample() {
     return text;
 }
 
-template <class Action>
-std::string errorOf(Action action) {
-    try {
-        action();
-    } catch (const CommandError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing::errorOf;
 
 TEST(CodecCommands, RoundTripThroughFiles) {
     TempDir dir;

@@ -67,21 +67,51 @@ TEST_F(ExampleInstall, InstallsSilentlyAndUninstalls) {
     const std::string expectedLog =
         "Hello Saddlebag\r\n"
         "1 Hello Saddlebag is removed with its settings.\r\n"
-        "3 " + p + "\\Uninst.log\r\n"
-        "3 " + p + "\\uninst.exe\r\n"
-        "6 " + uninstall + "\\DisplayName\r\n"
-        "6 " + uninstall + "\\UninstallString\r\n"
-        "6 " + uninstall + "\\EstimatedSize\r\n"
-        "6 " + uninstall + "\\DisplayIcon\r\n"
-        "6 " + uninstall + "\\InstallLocation\r\n"
-        "6 " + uninstall + "\\Publisher\r\n"
-        "6 " + uninstall + "\\DisplayVersion\r\n"
-        "5 " + uninstall + "\r\n"
-        "3 " + p + "\\runtime\\greetings.dat\r\n"
-        "2 " + p + "\\runtime\r\n"
-        "3 " + programs + "\\Hello Saddlebag\\Hello Saddlebag.lnk\r\n"
-        "2 " + programs + "\\Hello Saddlebag\r\n"
-        "3 C:\\users\\" + user + "\\Desktop\\Hello Saddlebag.lnk\r\n"
+        "3 " +
+        p +
+        "\\Uninst.log\r\n"
+        "3 " +
+        p +
+        "\\uninst.exe\r\n"
+        "6 " +
+        uninstall +
+        "\\DisplayName\r\n"
+        "6 " +
+        uninstall +
+        "\\UninstallString\r\n"
+        "6 " +
+        uninstall +
+        "\\EstimatedSize\r\n"
+        "6 " +
+        uninstall +
+        "\\DisplayIcon\r\n"
+        "6 " +
+        uninstall +
+        "\\InstallLocation\r\n"
+        "6 " +
+        uninstall +
+        "\\Publisher\r\n"
+        "6 " +
+        uninstall +
+        "\\DisplayVersion\r\n"
+        "5 " +
+        uninstall +
+        "\r\n"
+        "3 " +
+        p +
+        "\\runtime\\greetings.dat\r\n"
+        "2 " +
+        p +
+        "\\runtime\r\n"
+        "3 " +
+        programs +
+        "\\Hello Saddlebag\\Hello Saddlebag.lnk\r\n"
+        "2 " +
+        programs +
+        "\\Hello Saddlebag\r\n"
+        "3 C:\\users\\" +
+        user +
+        "\\Desktop\\Hello Saddlebag.lnk\r\n"
         "6 HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag\\Signature\r\n"
         "6 HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag\\Languages\r\n"
         "6 HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag\\Runs\r\n"
@@ -90,11 +120,21 @@ TEST_F(ExampleInstall, InstallsSilentlyAndUninstalls) {
         "6 HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag\\InstallPath\r\n"
         "6 HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag\\\r\n"
         "5 HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag\r\n"
-        "3 " + p + "\\readme.txt\r\n"
-        "3 " + p + "\\config\\settings.ini\r\n"
-        "2 " + p + "\\config\r\n"
-        "3 " + p + "\\hello.exe\r\n"
-        "2 " + p + "\r\n"
+        "3 " +
+        p +
+        "\\readme.txt\r\n"
+        "3 " +
+        p +
+        "\\config\\settings.ini\r\n"
+        "2 " +
+        p +
+        "\\config\r\n"
+        "3 " +
+        p +
+        "\\hello.exe\r\n"
+        "2 " +
+        p +
+        "\r\n"
         "2 C:\\Program Files\\Saddlebag Authors\r\n";
     EXPECT_EQ(readWholeFile(wine->hostPath(p + "\\Uninst.log")), expectedLog);
 
@@ -155,7 +195,8 @@ TEST_F(ExampleInstall, InstallsSilentlyAndUninstalls) {
     for (const char* gone : {"\\hello.exe", "\\readme.txt", "\\config", "\\runtime"}) {
         EXPECT_FALSE(fileExists(wine->hostPath(p + gone))) << gone;
     }
-    EXPECT_FALSE(fileExists(wine->hostPath("C:\\users\\" + user + "\\Desktop\\Hello Saddlebag.lnk")));
+    EXPECT_FALSE(
+        fileExists(wine->hostPath("C:\\users\\" + user + "\\Desktop\\Hello Saddlebag.lnk")));
     EXPECT_EQ(regQuery(uninstall, "DisplayName").find("Hello Saddlebag"), std::string::npos)
         << wine->lastOutput();
     EXPECT_EQ(regQuery(hkcu, "Runs").find("REG_DWORD"), std::string::npos) << wine->lastOutput();

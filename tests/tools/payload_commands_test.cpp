@@ -8,6 +8,7 @@
 #include <string>
 
 #include "payload/payload_writer.h"
+#include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
 #include "tools/cli/command_error.h"
 #include "tools/saddlebag/payload_commands.h"
@@ -16,6 +17,7 @@ namespace saddlebag::commands {
 namespace {
 
 using cli::CommandError;
+using testing::errorOf;
 using testing::readWholeFile;
 using testing::TempDir;
 using testing::writeWholeFile;
@@ -34,16 +36,6 @@ protected:
         writer.addBytes("ProductName", "Example");
         writer.addBytes("0\\name", "Core");
         return makeInstaller(writer);
-    }
-    // The message of the CommandError that `action` throws, or "" if none.
-    template <class Action>
-    static std::string errorOf(Action action) {
-        try {
-            action();
-        } catch (const CommandError& error) {
-            return error.what();
-        }
-        return "";
     }
     TempDir dir;
 };
