@@ -16,7 +16,7 @@
 #include "codec/block_decoder.h"
 #include "codec/block_encoder.h"
 #include "codec/block_transform.h"
-#include "payload/byte_source.h"
+#include "io/byte_source.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Bits of a ByteSource, most significant bit of each byte first.
 #include <cstdint>
 
-#include "payload/byte_source.h"
+#include "io/byte_source.h"
 
 namespace saddlebag {
 

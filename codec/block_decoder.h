@@ -7,8 +7,8 @@
 #include "codec/block_symbols.h"
 #include "codec/frequency_model.h"
 #include "codec/range_decoder.h"
-#include "payload/byte_source.h"
-#include "payload/file_sink.h"
+#include "io/byte_source.h"
+#include "io/file_sink.h"
 
 namespace saddlebag {
 

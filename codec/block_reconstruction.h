@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "payload/file_sink.h"
+#include "io/file_sink.h"
 
 namespace saddlebag {
 

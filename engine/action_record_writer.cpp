@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "payload/byte_order.h"
+#include "io/byte_order.h"
 
 namespace saddlebag {
 

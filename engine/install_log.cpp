@@ -1,7 +1,7 @@
 #include "engine/install_log.h"
 
 #include "engine/ansi_text.h"
-#include "payload/decimal.h"
+#include "io/decimal.h"
 
 namespace saddlebag {
 

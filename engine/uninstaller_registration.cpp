@@ -5,7 +5,7 @@
 #include "app/install_context.h"
 #include "engine/install_log.h"
 #include "payload/entry_keys.h"
-#include "payload/mapped_file.h"
+#include "io/mapped_file.h"
 
 namespace saddlebag {
 

@@ -1,6 +1,6 @@
 #include "payload/entry_keys.h"
 
-#include "payload/decimal.h"
+#include "io/decimal.h"
 
 namespace saddlebag {
 

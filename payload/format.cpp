@@ -1,6 +1,6 @@
 #include "payload/format.h"
 
-#include "payload/byte_order.h"
+#include "io/byte_order.h"
 
 namespace saddlebag {
 

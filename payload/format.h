@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "payload/byte_source.h"
+#include "io/byte_source.h"
 
 namespace saddlebag {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "payload/entry_keys.h"
-#include "payload/file_sink.h"
+#include "io/file_sink.h"
 #include "payload/name_order.h"
 
 namespace saddlebag {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "codec/block_decoder.h"
-#include "payload/byte_source.h"
+#include "io/byte_source.h"
 #include "payload/format.h"
-#include "payload/mapped_file.h"
+#include "io/mapped_file.h"
 
 namespace saddlebag {
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "codec/block_encoder.h"
-#include "payload/crc32.h"
+#include "io/crc32.h"
 #include "payload/format.h"
 
 namespace saddlebag {

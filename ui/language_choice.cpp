@@ -1,6 +1,6 @@
 #include "ui/language_choice.h"
 
-#include "payload/decimal.h"
+#include "io/decimal.h"
 #include "payload/entry_keys.h"
 
 namespace saddlebag {

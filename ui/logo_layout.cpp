@@ -1,6 +1,6 @@
 #include "ui/logo_layout.h"
 
-#include "payload/byte_order.h"
+#include "io/byte_order.h"
 
 namespace saddlebag {
 

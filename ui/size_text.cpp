@@ -1,6 +1,6 @@
 #include "ui/size_text.h"
 
-#include "payload/decimal.h"
+#include "io/decimal.h"
 
 namespace saddlebag {
 

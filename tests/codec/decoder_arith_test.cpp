@@ -7,7 +7,7 @@
 #include "codec/bit_reader.h"
 #include "codec/frequency_model.h"
 #include "codec/range_decoder.h"
-#include "payload/byte_source.h"
+#include "io/byte_source.h"
 #include "tests/codec/decoder_test_support.h"
 
 namespace saddlebag {

@@ -8,7 +8,7 @@
 #include "codec/frequency_model.h"
 #include "codec/range_decoder.h"
 #include "codec/range_encoder.h"
-#include "payload/byte_source.h"
+#include "io/byte_source.h"
 #include "tests/codec/decoder_test_support.h"
 
 namespace saddlebag {

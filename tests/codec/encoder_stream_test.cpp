@@ -7,7 +7,7 @@
 
 #include "codec/block_decoder.h"
 #include "codec/block_encoder.h"
-#include "payload/byte_source.h"
+#include "io/byte_source.h"
 #include "tests/codec/decoder_test_support.h"
 
 namespace saddlebag {

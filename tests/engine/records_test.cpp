@@ -4,7 +4,7 @@
 
 #include "engine/action_record.h"
 #include "engine/install_log.h"
-#include "payload/byte_order.h"
+#include "io/byte_order.h"
 
 namespace saddlebag {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "payload/byte_order.h"
+#include "io/byte_order.h"
 #include "payload/entry_keys.h"
 
 namespace saddlebag {

@@ -7,7 +7,7 @@
 
 #include "codec/block_decoder.h"
 #include "codec/block_encoder.h"
-#include "payload/file_sink.h"
+#include "io/file_sink.h"
 #include "tools/cli/command_error.h"
 #include "tools/cli/input_bytes.h"
 #include "tools/cli/output_target.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "payload/crc32.h"
+#include "io/crc32.h"
 #include "payload/format.h"
-#include "payload/mapped_file.h"
+#include "io/mapped_file.h"
 #include "payload/payload_archive.h"
 #include "tools/builder/ansi_encoding.h"
 #include "tools/cli/command_error.h"

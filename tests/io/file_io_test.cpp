@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "payload/file_sink.h"
-#include "payload/mapped_file.h"
+#include "io/file_sink.h"
+#include "io/mapped_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace saddlebag {

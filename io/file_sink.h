@@ -3,7 +3,7 @@
 // the file one 10240-byte write at a time.
 #include <cstdint>
 
-#include "payload/os_file.h"
+#include "io/os_file.h"
 
 namespace saddlebag {
 

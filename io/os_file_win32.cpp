@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "payload/os_file.h"
+#include "io/os_file.h"
 
 namespace saddlebag::os {
 

@@ -1,4 +1,4 @@
-#include "payload/file_sink.h"
+#include "io/file_sink.h"
 
 #include <cstring>
 

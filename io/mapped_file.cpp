@@ -1,4 +1,4 @@
-#include "payload/mapped_file.h"
+#include "io/mapped_file.h"
 
 namespace saddlebag {
 

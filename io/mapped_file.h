@@ -3,7 +3,7 @@
 // an exact size and filled through the view.
 #include <cstdint>
 
-#include "payload/os_file.h"
+#include "io/os_file.h"
 
 namespace saddlebag {
 

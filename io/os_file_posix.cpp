@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "payload/os_file.h"
+#include "io/os_file.h"
 
 namespace saddlebag::os {
 
