@@ -39,7 +39,8 @@ Bytes readFile(const std::filesystem::path& path, size_t limit) {
 Bytes textInput() {
     std::vector<std::filesystem::path> paths;
     for (const auto& entry : std::filesystem::recursive_directory_iterator("/usr/include")) {
-        if (entry.is_regular_file() && entry.path().extension() == ".h") paths.push_back(entry.path());
+        if (entry.is_regular_file() && entry.path().extension() == ".h")
+            paths.push_back(entry.path());
     }
     std::sort(paths.begin(), paths.end());
     Bytes text;
@@ -52,7 +53,9 @@ Bytes textInput() {
 }
 
 // The first kInputSize bytes of the cmake executable.
-Bytes binaryInput() { return readFile("/usr/bin/cmake", kInputSize); }
+Bytes binaryInput() {
+    return readFile("/usr/bin/cmake", kInputSize);
+}
 
 Bytes randomInput() {
     std::mt19937 generator(20240601);  // the sequence is fixed by the standard
@@ -71,10 +74,10 @@ struct Input {
 Bytes compressLibbz2(const Bytes& data) {
     Bytes out(data.size() + data.size() / 100 + 600);
     unsigned int size = static_cast<unsigned int>(out.size());
-    const int status = BZ2_bzBuffToBuffCompress(
-        reinterpret_cast<char*>(out.data()), &size,
-        const_cast<char*>(reinterpret_cast<const char*>(data.data())),
-        static_cast<unsigned int>(data.size()), 9, 0, 0);
+    const int status =
+        BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
+                                 const_cast<char*>(reinterpret_cast<const char*>(data.data())),
+                                 static_cast<unsigned int>(data.size()), 9, 0, 0);
     if (status != BZ_OK) return {};
     out.resize(size);
     return out;
@@ -82,10 +85,10 @@ Bytes compressLibbz2(const Bytes& data) {
 
 bool decompressLibbz2(const Bytes& stream, Bytes& out) {
     unsigned int size = static_cast<unsigned int>(out.size());
-    const int status = BZ2_bzBuffToBuffDecompress(
-        reinterpret_cast<char*>(out.data()), &size,
-        const_cast<char*>(reinterpret_cast<const char*>(stream.data())),
-        static_cast<unsigned int>(stream.size()), 0, 0);
+    const int status =
+        BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &size,
+                                   const_cast<char*>(reinterpret_cast<const char*>(stream.data())),
+                                   static_cast<unsigned int>(stream.size()), 0, 0);
     return status == BZ_OK && size == out.size();
 }
 
@@ -93,7 +96,8 @@ bool decompressOurs(const Bytes& stream, Bytes& out) {
     saddlebag::BlockDecoder decoder(nullptr);
     saddlebag::ByteSource source(stream.data(), static_cast<uint32_t>(stream.size()));
     uint32_t produced = 0;
-    return decoder.decodeToMemory(source, out.data(), static_cast<uint32_t>(out.size()), &produced) &&
+    return decoder.decodeToMemory(source, out.data(), static_cast<uint32_t>(out.size()),
+                                  &produced) &&
            produced == out.size();
 }
 
@@ -116,7 +120,8 @@ void setCounters(benchmark::State& state, const Input& input, const Bytes& strea
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes.size()));
     state.counters["input"] = static_cast<double>(input.bytes.size());
     state.counters["compressed"] = static_cast<double>(stream.size());
-    state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(input.bytes.size());
+    state.counters["ratio"] =
+        static_cast<double>(stream.size()) / static_cast<double>(input.bytes.size());
 }
 
 void compressOurs(benchmark::State& state, const Input* input) {
@@ -179,8 +184,10 @@ std::vector<SortShape>& sortShapes() {
         broken[n / 2] = 'z';
         Bytes random = randomInput();
         random.resize(n);
-        return std::vector<SortShape>{
-            {"equal", Bytes(n, 'x')}, {"abc", abc}, {"abc-broken-once", broken}, {"random", random}};
+        return std::vector<SortShape>{{"equal", Bytes(n, 'x')},
+                                      {"abc", abc},
+                                      {"abc-broken-once", broken},
+                                      {"random", random}};
     }();
     return shapes;
 }
@@ -189,8 +196,8 @@ void sortRotations(benchmark::State& state, const SortShape* shape) {
     saddlebag::RotationSorter sorter;
     Bytes last(shape->block.size());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sorter.sort(shape->block.data(), static_cast<uint32_t>(shape->block.size()),
-                                             last.data()));
+        benchmark::DoNotOptimize(sorter.sort(
+            shape->block.data(), static_cast<uint32_t>(shape->block.size()), last.data()));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * shape->block.size()));
 }
@@ -205,13 +212,16 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("compress/libbz2-9/" + input.name).c_str(), compressBz2, p)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("decompress/ours/" + input.name).c_str(), decompressOursBench, p)
+        benchmark::RegisterBenchmark(("decompress/ours/" + input.name).c_str(), decompressOursBench,
+                                     p)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("decompress/libbz2/" + input.name).c_str(), decompressBz2Bench, p)
+        benchmark::RegisterBenchmark(("decompress/libbz2/" + input.name).c_str(),
+                                     decompressBz2Bench, p)
             ->Unit(benchmark::kMillisecond);
     }
     for (const SortShape& shape : sortShapes()) {
-        benchmark::RegisterBenchmark((std::string("rotation-sort/") + shape.name).c_str(), sortRotations, &shape)
+        benchmark::RegisterBenchmark((std::string("rotation-sort/") + shape.name).c_str(),
+                                     sortRotations, &shape)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -72,7 +72,8 @@ LyndonScan lyndonScan(const uint8_t* s, uint32_t i, uint32_t end, uint8_t minByt
         if (s[i] == minByte) {
             // Only a byte equal to s[i] can stop the next steps.
             const void* next = std::memchr(s + j, minByte, end - j);
-            j = next != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(next) - s) : end;
+            j = next != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(next) - s)
+                                : end;
         }
     }
     return {j, k};

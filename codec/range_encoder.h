@@ -80,8 +80,10 @@ public:
         __m128i sum = _mm_setzero_si128();
         for (int i = 0; i < 16; i += 4) {
             const __m128i at = _mm_add_epi32(lanes, _mm_set1_epi32(i));
-            const __m128i totals = _mm_loadu_si128(reinterpret_cast<const __m128i*>(model.groupTotals + i));
-            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(model.frequencies + first + i));
+            const __m128i totals =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(model.groupTotals + i));
+            const __m128i cells =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(model.frequencies + first + i));
             sum = _mm_add_epi32(sum, _mm_and_si128(totals, _mm_cmplt_epi32(at, groupLimit)));
             sum = _mm_add_epi32(sum, _mm_and_si128(cells, _mm_cmplt_epi32(at, cellLimit)));
         }
@@ -98,7 +100,6 @@ public:
 
 private:
     static constexpr unsigned kWindowBits = 26;
-
 
     void propagateCarry();
     void emitBytes();

@@ -4,8 +4,8 @@
 
 #include "app/install_context.h"
 #include "engine/install_log.h"
-#include "payload/entry_keys.h"
 #include "io/mapped_file.h"
+#include "payload/entry_keys.h"
 
 namespace saddlebag {
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <utility>
 
-#include "payload/entry_keys.h"
 #include "io/file_sink.h"
+#include "payload/entry_keys.h"
 #include "payload/name_order.h"
 
 namespace saddlebag {

@@ -9,8 +9,8 @@
 
 #include "codec/block_decoder.h"
 #include "io/byte_source.h"
-#include "payload/format.h"
 #include "io/mapped_file.h"
+#include "payload/format.h"
 
 namespace saddlebag {
 

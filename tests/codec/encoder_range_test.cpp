@@ -27,19 +27,23 @@ const Draw kDraws[] = {
     {"uniform", [](Random& r, uint32_t n, size_t) { return 1 + r.below(n); }},
     {"always last", [](Random&, uint32_t n, size_t) { return n; }},
     {"always first", [](Random&, uint32_t, size_t) { return 1u; }},
-    {"mostly last", [](Random& r, uint32_t n, size_t) { return r.below(16) != 0 ? n : 1 + r.below(n); }},
+    {"mostly last",
+     [](Random& r, uint32_t n, size_t) { return r.below(16) != 0 ? n : 1 + r.below(n); }},
     {"last and first by turns", [](Random&, uint32_t n, size_t i) { return i % 2 ? n : 1u; }},
     {"upper half", [](Random& r, uint32_t n, size_t) { return n - r.below((n + 1) / 2); }},
 };
 
 const ModelParameters kModels[] = {
-    kBogusModel, kBasisModel, kBucketModels[0], kBucketModels[6],
+    kBogusModel,
+    kBasisModel,
+    kBucketModels[0],
+    kBucketModels[6],
 };
 
 struct Encoded {
     Bytes stream;
-    size_t carries = 0;           // symbols after which a written byte changed
-    size_t carriesPastFF = 0;     // ... and more than one byte changed
+    size_t carries = 0;            // symbols after which a written byte changed
+    size_t carriesPastFF = 0;      // ... and more than one byte changed
     bool settledBytesKept = true;  // no byte changed after settledSize() covered it
 };
 
@@ -59,7 +63,8 @@ Encoded encodeSymbols(const ModelParameters& parameters, const std::vector<uint3
         if (changed > 1) ++result.carriesPastFF;
         const size_t settled = encoder.settledSize();
         if (!std::equal(frozen.begin(), frozen.end(), out.begin())) result.settledBytesKept = false;
-        if (settled > frozen.size()) frozen.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(settled));
+        if (settled > frozen.size())
+            frozen.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(settled));
     }
     encoder.finish();
     if (!std::equal(frozen.begin(), frozen.end(), out.begin())) result.settledBytesKept = false;
@@ -77,14 +82,17 @@ TEST(RangeEncoder, DecoderReadsBackEverySymbolAndExactlyTheWrittenBits) {
             // renormalisations and halvings.
             for (size_t count : {0u, 1u, 2u, 7u, 3000u}) {
                 std::vector<uint32_t> symbols(count);
-                for (size_t i = 0; i < count; ++i) symbols[i] = draw.pick(random, parameters.symbolCount, i);
+                for (size_t i = 0; i < count; ++i)
+                    symbols[i] = draw.pick(random, parameters.symbolCount, i);
                 const Encoded encoded = encodeSymbols(parameters, symbols);
                 carries += encoded.carries;
                 carriesPastFF += encoded.carriesPastFF;
-                SCOPED_TRACE(std::string(parameters.name) + ", " + draw.name + ", " + std::to_string(count));
+                SCOPED_TRACE(std::string(parameters.name) + ", " + draw.name + ", " +
+                             std::to_string(count));
                 EXPECT_TRUE(encoded.settledBytesKept);
 
-                ByteSource source(encoded.stream.data(), static_cast<uint32_t>(encoded.stream.size()));
+                ByteSource source(encoded.stream.data(),
+                                  static_cast<uint32_t>(encoded.stream.size()));
                 RangeDecoder decoder;
                 decoder.input.attach(source);
                 decoder.startDecoder();

@@ -38,7 +38,8 @@ Decoded decode(const Bytes& stream, size_t capacity) {
     Bytes out(capacity + 1);
     uint32_t produced = 0;
     Decoded result{};
-    result.ok = decoder.decodeToMemory(source, out.data(), static_cast<uint32_t>(out.size()), &produced);
+    result.ok =
+        decoder.decodeToMemory(source, out.data(), static_cast<uint32_t>(out.size()), &produced);
     out.resize(produced);
     result.bytes = std::move(out);
     result.blocks = counter.blocks;
@@ -48,7 +49,9 @@ Decoded decode(const Bytes& stream, size_t capacity) {
 }
 
 // Input builders.
-Bytes run(size_t n, uint8_t byte = 'x') { return Bytes(n, byte); }
+Bytes run(size_t n, uint8_t byte = 'x') {
+    return Bytes(n, byte);
+}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -87,8 +90,8 @@ Bytes periodic(const std::string& word, size_t n) {
 
 // Text-like: words from a small vocabulary, so that blocks compress well.
 Bytes words(size_t n, uint32_t seed) {
-    static const char* const kWords[] = {"the ", "block ", "sorting ", "stream ", "of ",
-                                         "installer ", "payload\n", "entry ", "a ", "and "};
+    static const char* const kWords[] = {"the ",       "block ",    "sorting ", "stream ", "of ",
+                                         "installer ", "payload\n", "entry ",   "a ",      "and "};
     Random random(seed);
     Bytes b;
     while (b.size() < n) {
@@ -126,7 +129,8 @@ std::vector<RoundTripCase> roundTripCases() {
     Bytes all256;
     for (int v = 0; v < 256; ++v) all256.push_back(static_cast<uint8_t>(v));
     Bytes all256Runs;
-    for (int v = 255; v >= 0; --v) all256Runs.insert(all256Runs.end(), 4 + v % 3, static_cast<uint8_t>(v));
+    for (int v = 255; v >= 0; --v)
+        all256Runs.insert(all256Runs.end(), 4 + v % 3, static_cast<uint8_t>(v));
     return {
         {"empty", {}, 1},
         {"one byte", {0x00}, 1},
@@ -139,7 +143,8 @@ std::vector<RoundTripCase> roundTripCases() {
         {"run of 263", run(263), 1},
         {"run of 518", run(518, 0xFF), 1},
         {"run of 100000", run(100000, 0x00), 1},
-        {"runs back to back", concat({run(4, 'a'), run(4, 'b'), run(3, 'a'), run(259, 'a'), run(1, 'b')}), 1},
+        {"runs back to back",
+         concat({run(4, 'a'), run(4, 'b'), run(3, 'a'), run(259, 'a'), run(1, 'b')}), 1},
         {"all 256 values", all256, 1},
         {"all 256 values in runs", all256Runs, 1},
         {"random bytes", randomBytes(300000, 1), 1},
@@ -177,8 +182,8 @@ TEST(EncoderRoundTrip, DecoderGivesBackEveryInput) {
         EXPECT_EQ(std::string(stream.begin(), stream.begin() + 4), "BZ09");
         const Decoded decoded = decode(stream, c.input.size());
         EXPECT_TRUE(decoded.ok);
-        EXPECT_TRUE(decoded.bytes == c.input) << "decoded " << decoded.bytes.size() << " of "
-                                              << c.input.size() << " bytes";
+        EXPECT_TRUE(decoded.bytes == c.input)
+            << "decoded " << decoded.bytes.size() << " of " << c.input.size() << " bytes";
         if (c.blocks != 0) {
             EXPECT_EQ(decoded.blocks, c.blocks);
         }
@@ -200,7 +205,8 @@ TEST(EncoderRoundTrip, CompressesRedundantInput) {
 
 // Feeds `input` in pieces whose sizes come from `pieceSize`.
 template <class PieceSize>
-Bytes compressInPieces(const Bytes& input, PieceSize pieceSize, uint64_t* bytesIn, uint64_t* bytesOut) {
+Bytes compressInPieces(const Bytes& input, PieceSize pieceSize, uint64_t* bytesIn,
+                       uint64_t* bytesOut) {
     Bytes stream;
     StreamEncoder encoder([&stream](const uint8_t* data, size_t size) {
         stream.insert(stream.end(), data, data + size);

@@ -40,8 +40,8 @@ TEST(SpotBlockChange, ChangesOnlyPositionsBeforeTheLastIndex) {
         {15983, {8000}},
         {15984, {8000}},  // 15983 is the last index
         {15985, {8000, 15983}},
-        {96002, {8000, 15983, 23983, 32051, 40000, 48017, 56051, 64017, 71949, 79932, 87932,
-                 96000}},
+        {96002,
+         {8000, 15983, 23983, 32051, 40000, 48017, 56051, 64017, 71949, 79932, 87932, 96000}},
     };
     for (const Case& c : cases) {
         Bytes block(c.size, 0x41);
@@ -131,7 +131,8 @@ TEST(RotationSort, MatchesBruteForceOnSmallBlocks) {
     for (uint32_t alphabet : {1u, 2u, 3u, 4u, 256u}) {
         for (size_t size = 1; size <= 48; ++size) {
             for (int repeat = 0; repeat < 12; ++repeat) {
-                expectBruteForceMatch(sorter, randomBlock(random, size, alphabet, alphabet == 256 ? 0 : 'a'));
+                expectBruteForceMatch(
+                    sorter, randomBlock(random, size, alphabet, alphabet == 256 ? 0 : 'a'));
             }
         }
     }
@@ -160,7 +161,8 @@ TEST(RotationSort, LeastRotationMatchesBruteForce) {
         const size_t size = 1 + random.below(30);
         Bytes block = randomBlock(random, size, 1 + random.below(3));
         if (trial % 3 == 0) {  // periodic
-            const Bytes word(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(1 + size / 4));
+            const Bytes word(block.begin(),
+                             block.begin() + static_cast<std::ptrdiff_t>(1 + size / 4));
             for (size_t i = 0; i < size; ++i) block[i] = word[i % word.size()];
         }
         Bytes twice = block;
@@ -199,14 +201,16 @@ TEST(RotationSort, FullBlocksOfEveryShapeMatchTheDoubledSort) {
     nearlyPeriodic[450000] = 'z';
     for (uint8_t& b : randomBytes) b = static_cast<uint8_t>(random.next());
     // Two equal halves with a rotation start that is not the least one.
-    for (size_t i = 0; i < halves.size(); ++i) halves[i] = static_cast<uint8_t>(randomBytes[i % 450000]);
+    for (size_t i = 0; i < halves.size(); ++i)
+        halves[i] = static_cast<uint8_t>(randomBytes[i % 450000]);
     const Case cases[] = {
         {"equal bytes", Bytes(900000, 0x5A)},
         {"abc", abc},
         {"abc with one change", nearlyPeriodic},
         {"random", randomBytes},
         {"two equal halves", rotation(halves, 123)},
-        {"run-length groups", [] {
+        {"run-length groups",
+         [] {
              Bytes b;
              while (b.size() < 900000) b.insert(b.end(), {0, 0, 0, 0, 255});
              return b;
@@ -236,8 +240,13 @@ TEST(RunDigits, WritesBijectiveBaseTwoMostSignificantFirst) {
         std::vector<uint32_t> digits;
     };
     const Case cases[] = {
-        {1, {one}},           {2, {two}},           {3, {one, one}},      {4, {one, two}},
-        {5, {two, one}},      {6, {two, two}},      {11, {two, one, one}},
+        {1, {one}},
+        {2, {two}},
+        {3, {one, one}},
+        {4, {one, two}},
+        {5, {two, one}},
+        {6, {two, two}},
+        {11, {two, one, one}},
         {0xFFFFFFFFu, std::vector<uint32_t>(32, one)},
     };
     for (const Case& c : cases) {

@@ -24,9 +24,18 @@ void expectSameAsDivsufsort(const std::string& text, const std::string& what) {
 }
 
 TEST(InducedSuffixSort, SmallAndDegenerateStrings) {
-    const std::string cases[] = {"",        "a",        "ab",      "ba",      "aa",
-                                 "aaaaaaa", "abababab", "banana",  "mississippi",
-                                 "abcabcabcabd",       "zyxwvuts", std::string("\0\0\1\0", 4),
+    const std::string cases[] = {"",
+                                 "a",
+                                 "ab",
+                                 "ba",
+                                 "aa",
+                                 "aaaaaaa",
+                                 "abababab",
+                                 "banana",
+                                 "mississippi",
+                                 "abcabcabcabd",
+                                 "zyxwvuts",
+                                 std::string("\0\0\1\0", 4),
                                  "\xff\xfe\xff\xfe\x00"};
     for (const std::string& text : cases) expectSameAsDivsufsort(text, text);
 }
@@ -41,7 +50,8 @@ TEST(InducedSuffixSort, StructuredStrings) {
     expectSameAsDivsufsort(fibonacci, "Fibonacci word");
 
     std::string runs;
-    for (int i = 0; runs.size() < 50000; ++i) runs += std::string(static_cast<size_t>(i % 37 + 1), static_cast<char>('a' + i % 3));
+    for (int i = 0; runs.size() < 50000; ++i)
+        runs += std::string(static_cast<size_t>(i % 37 + 1), static_cast<char>('a' + i % 3));
     expectSameAsDivsufsort(runs, "runs");
 
     std::string ascending;

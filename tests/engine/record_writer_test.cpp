@@ -91,9 +91,8 @@ bool sameRecord(const ActionRecord& a, const ActionRecord& b) {
            a.helpDirectory == b.helpDirectory && a.valueType == b.valueType &&
            a.rootKey == b.rootKey && a.keyText == b.keyText && a.data == b.data &&
            a.deferred == b.deferred && a.program == b.program && a.arguments == b.arguments &&
-           a.iconIndex == b.iconIndex && a.hotkey == b.hotkey &&
-           a.showCommand == b.showCommand && a.target == b.target &&
-           a.description == b.description && a.iconFile == b.iconFile &&
+           a.iconIndex == b.iconIndex && a.hotkey == b.hotkey && a.showCommand == b.showCommand &&
+           a.target == b.target && a.description == b.description && a.iconFile == b.iconFile &&
            a.shortcutFile == b.shortcutFile && a.workingDirectory == b.workingDirectory;
 }
 

@@ -13,7 +13,9 @@
 namespace saddlebag {
 namespace {
 
-std::string fixture(const char* name) { return std::string(SADDLEBAG_FIXTURES_DIR) + "/reader/" + name; }
+std::string fixture(const char* name) {
+    return std::string(SADDLEBAG_FIXTURES_DIR) + "/reader/" + name;
+}
 
 class RecordingArchive : public PayloadArchive {
 public:
@@ -66,7 +68,8 @@ TEST(StoredInstaller, HandMadeRecordsAndFlags) {
     EXPECT_FALSE(archive.extractEntry("flags1", dir.file("f1").c_str(), nullptr));
     EXPECT_EQ(archive.readText("flags4").substr(0, 4), "BZ09") << "0x4 alone reads as stored";
     ASSERT_TRUE(archive.extractEntry("flags4", dir.file("f4").c_str(), nullptr));
-    EXPECT_EQ(testing::readWholeFile(dir.file("f4")), "hello") << "0x4 alone extracts as compressed";
+    EXPECT_EQ(testing::readWholeFile(dir.file("f4")), "hello")
+        << "0x4 alone extracts as compressed";
     EXPECT_EQ(archive.readText("flags5"), "hello");
     EXPECT_EQ(archive.readText("solidAll"), "xyz") << "a slice ending at the block's end";
     EXPECT_FALSE(archive.readEntry("solidPast", nullptr)) << "a slice one byte past it";

@@ -17,9 +17,9 @@ namespace saddlebag {
 namespace {
 
 using testing::RawPayload;
-using testing::TempDir;
 using testing::readWholeFile;
 using testing::record;
+using testing::TempDir;
 using testing::writeWholeFile;
 
 class RecordingArchive : public PayloadArchive {
@@ -103,7 +103,8 @@ TEST_F(ArchiveTest, WriterOutputReadsBackExactly) {
     for (size_t i = 1; i < archive.reports.size(); ++i) {
         EXPECT_LE(archive.reports[i - 1].second, archive.reports[i].second);
     }
-    EXPECT_EQ(archive.reports.front().second, 0) << "the first block is announced before it is read";
+    EXPECT_EQ(archive.reports.front().second, 0)
+        << "the first block is announced before it is read";
 }
 
 TEST_F(ArchiveTest, ReadsIntoMemoryNeverReportProgress) {
@@ -155,11 +156,13 @@ TEST_F(ArchiveTest, RecordsInAnyOrderGiveTheSameLookups) {
         for (size_t i = 0; i < names.size(); ++i) permutation[i] = i;
         std::shuffle(permutation.begin(), permutation.end(), generator);
         RawPayload shuffled = payload;
-        for (size_t i = 0; i < names.size(); ++i) shuffled.records[i] = payload.records[permutation[i]];
+        for (size_t i = 0; i < names.size(); ++i)
+            shuffled.records[i] = payload.records[permutation[i]];
         PayloadArchive archive(save(rawInstaller(shuffled)).c_str());
         ASSERT_TRUE(archive.isOpen());
         for (size_t i = 0; i < names.size(); ++i) {
-            EXPECT_EQ(archive.readText(names[i].c_str()), std::string(1, static_cast<char>('A' + i)))
+            EXPECT_EQ(archive.readText(names[i].c_str()),
+                      std::string(1, static_cast<char>('A' + i)))
                 << "name '" << names[i] << "' order " << order;
         }
         for (const char* absent : {"!", "a\\2", "zzz", "~"}) {
@@ -190,7 +193,8 @@ TEST_F(ArchiveTest, SmallIndexesFindEveryEntryAndNothingOutside) {
 TEST_F(ArchiveTest, NameWithAZeroByteIsFoundByTheBytesBeforeIt) {
     RawPayload payload;
     payload.dataArea = "xy";
-    payload.records = {record(std::string("key\0hidden", 10), 0, 1, 1, 0), record("key2", 1, 1, 1, 0)};
+    payload.records = {record(std::string("key\0hidden", 10), 0, 1, 1, 0),
+                       record("key2", 1, 1, 1, 0)};
     PayloadArchive archive(save(rawInstaller(payload)).c_str());
     EXPECT_EQ(archive.readText("key"), "x");
     EXPECT_EQ(archive.findEntry("key")->name.size(), 10u) << "the entry keeps all its bytes";
@@ -356,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"count the directory cannot hold", 0x7FFFFFFF, {}, "", false},
         DirectoryCase{"directory size below what the stream holds", {}, 30, "", false},
         DirectoryCase{"directory size above what the stream holds", {}, 1000, "", false},
-        DirectoryCase{"record with a negative name length", 3, {}, std::string("\xFF\xFF", 2), false}));
+        DirectoryCase{
+            "record with a negative name length", 3, {}, std::string("\xFF\xFF", 2), false}));
 
 TEST_F(ArchiveTest, OpeningAnotherFileForgetsTheFirstOnesSolidBlock) {
     PayloadWriter first;

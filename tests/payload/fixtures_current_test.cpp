@@ -10,8 +10,8 @@ namespace {
 
 TEST(ReaderFixtures, MatchAFreshBuild) {
     for (const auto& fixture : testing::makeReaderFixtures()) {
-        std::string stored = testing::readWholeFile(std::string(SADDLEBAG_FIXTURES_DIR) + "/reader/" +
-                                                    fixture.fileName);
+        std::string stored = testing::readWholeFile(std::string(SADDLEBAG_FIXTURES_DIR) +
+                                                    "/reader/" + fixture.fileName);
         EXPECT_TRUE(stored == fixture.bytes)
             << fixture.fileName << " is stale: run make_reader_fixtures tests/fixtures/reader";
     }

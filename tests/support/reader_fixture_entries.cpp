@@ -26,7 +26,8 @@ std::vector<FixtureEntry> mixedCaseEntries() {
 
 std::string compressedFileContent() {
     std::string text;
-    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the file\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i * 7919 % 1000) + " of the file\r\n";
     return text;
 }
 

@@ -141,7 +141,7 @@ std::optional<std::string> toAnsi(const std::string& utf8, unsigned codePage, st
     std::string probe;
     size_t ignored = 0;
     *bad = convert("UTF-16LE", "UTF-8", utf8, &probe, &ignored) ? characterAt(utf8, failedAt)
-                                                                  : std::string("invalid UTF-8");
+                                                                : std::string("invalid UTF-8");
     return std::nullopt;
 #endif
 }

@@ -28,8 +28,9 @@ const BuiltinLanguage kEnglish{
         {226, "Components to install:"},
         {228, "Overall progress:"},
         {238, "Language:"},
-        {239, "Please read the following license agreement. Click \"I Agree\" to accept it "
-              "and continue."},
+        {239,
+         "Please read the following license agreement. Click \"I Agree\" to accept it "
+         "and continue."},
     },
 };
 
@@ -51,8 +52,9 @@ const BuiltinLanguage kGerman{
         {226, "Zu installierende Komponenten:"},
         {228, "Gesamtfortschritt:"},
         {238, "Sprache:"},
-        {239, "Bitte lesen Sie den folgenden Lizenzvertrag. Klicken Sie auf \u201EAnnehmen\u201C, "
-              "um ihn anzunehmen und fortzufahren."},
+        {239,
+         "Bitte lesen Sie den folgenden Lizenzvertrag. Klicken Sie auf \u201EAnnehmen\u201C, "
+         "um ihn anzunehmen und fortzufahren."},
     },
 };
 

@@ -59,7 +59,8 @@ bool matchParts(const std::vector<std::string>& pattern, size_t pi,
 bool matchesPattern(const std::string& pattern, const std::string& relativePath) {
     if (pattern.find('/') == std::string::npos) {
         size_t slash = relativePath.rfind('/');
-        std::string name = slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
+        std::string name =
+            slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
         return pattern == "**" || matchPart(pattern.c_str(), name.c_str());
     }
     return matchParts(splitParts(pattern), 0, splitParts(relativePath), 0);

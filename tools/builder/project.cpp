@@ -46,7 +46,8 @@ constexpr uint32_t kRegBinary = 3;
 constexpr uint32_t kRegDword = 4;
 constexpr uint32_t kRegMultiSz = 7;
 constexpr uint32_t kLocalMachine = 0x80000002;
-constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ProductName}";
+constexpr char kUninstallKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ProductName}";
 
 constexpr uint32_t kAttributeReadOnly = 0x1;
 constexpr uint32_t kAttributeHidden = 0x2;
@@ -57,24 +58,24 @@ constexpr uint32_t kAttributeNormal = 0x80;
 constexpr uint64_t kMaxContentSize = 0xFFFFFFFFull;
 
 // Every placeholder the installer replaces.
-const char* const kPlaceholders[] = {
-    "UninstallCommand", "UninstallLog",      "ProductMenu",      "ProductPath",
-    "ProductName",      "CompanyName",       "ProductVersion",   "CommonProgramsMenu",
-    "CommonStartMenu",  "CommonStartupMenu", "UserProgramsMenu", "UserStartMenu",
-    "UserStartupMenu",  "DesktopPath",       "FontsPath",        "MyDocumentsPath",
-    "SystemPath",       "WindowsPath",       "TempPath",         "ProgramsPath",
-    "CommonFiles"};
+const char* const kPlaceholders[] = {"UninstallCommand",  "UninstallLog",       "ProductMenu",
+                                     "ProductPath",       "ProductName",        "CompanyName",
+                                     "ProductVersion",    "CommonProgramsMenu", "CommonStartMenu",
+                                     "CommonStartupMenu", "UserProgramsMenu",   "UserStartMenu",
+                                     "UserStartupMenu",   "DesktopPath",        "FontsPath",
+                                     "MyDocumentsPath",   "SystemPath",         "WindowsPath",
+                                     "TempPath",          "ProgramsPath",       "CommonFiles"};
 
 struct NamedValue {
     const char* name;
     uint32_t value;
 };
 
-const NamedValue kRoots[] = {
-    {"HKCR", 0x80000000}, {"HKEY_CLASSES_ROOT", 0x80000000},  {"HKCU", 0x80000001},
-    {"HKEY_CURRENT_USER", 0x80000001}, {"HKLM", 0x80000002}, {"HKEY_LOCAL_MACHINE", 0x80000002},
-    {"HKU", 0x80000003},  {"HKEY_USERS", 0x80000003},         {"HKCC", 0x80000005},
-    {"HKEY_CURRENT_CONFIG", 0x80000005}};
+const NamedValue kRoots[] = {{"HKCR", 0x80000000}, {"HKEY_CLASSES_ROOT", 0x80000000},
+                             {"HKCU", 0x80000001}, {"HKEY_CURRENT_USER", 0x80000001},
+                             {"HKLM", 0x80000002}, {"HKEY_LOCAL_MACHINE", 0x80000002},
+                             {"HKU", 0x80000003},  {"HKEY_USERS", 0x80000003},
+                             {"HKCC", 0x80000005}, {"HKEY_CURRENT_CONFIG", 0x80000005}};
 
 const NamedValue kValueTypes[] = {{"REG_SZ", kRegSz},
                                   {"REG_EXPAND_SZ", kRegExpandSz},
@@ -82,20 +83,21 @@ const NamedValue kValueTypes[] = {{"REG_SZ", kRegSz},
                                   {"REG_DWORD", kRegDword},
                                   {"REG_MULTI_SZ", kRegMultiSz}};
 
-const NamedValue kShowCommands[] = {{"normal", 1},    {"maximised", 3}, {"maximized", 3},
-                                    {"minimised", 7}, {"minimized", 7}};
+const NamedValue kShowCommands[] = {
+    {"normal", 1}, {"maximised", 3}, {"maximized", 3}, {"minimised", 7}, {"minimized", 7}};
 
-const NamedValue kAttributes[] = {{"read-only", kAttributeReadOnly}, {"readonly", kAttributeReadOnly},
-                                  {"hidden", kAttributeHidden},      {"system", kAttributeSystem},
-                                  {"archive", kAttributeArchive},    {"normal", kAttributeNormal}};
+const NamedValue kAttributes[] = {
+    {"read-only", kAttributeReadOnly}, {"readonly", kAttributeReadOnly},
+    {"hidden", kAttributeHidden},      {"system", kAttributeSystem},
+    {"archive", kAttributeArchive},    {"normal", kAttributeNormal}};
 
 // Hotkey key names and their virtual-key codes; letters and digits are their
 // own codes, F1 to F24 are 0x70 onwards.
 const NamedValue kKeyNames[] = {
-    {"space", 0x20},    {"pageup", 0x21}, {"pgup", 0x21},  {"pagedown", 0x22}, {"pgdn", 0x22},
-    {"end", 0x23},      {"home", 0x24},   {"left", 0x25},  {"up", 0x26},       {"right", 0x27},
-    {"down", 0x28},     {"insert", 0x2D}, {"ins", 0x2D},   {"delete", 0x2E},   {"del", 0x2E},
-    {"tab", 0x09},      {"enter", 0x0D},  {"return", 0x0D}, {"escape", 0x1B},  {"esc", 0x1B},
+    {"space", 0x20},     {"pageup", 0x21}, {"pgup", 0x21},   {"pagedown", 0x22}, {"pgdn", 0x22},
+    {"end", 0x23},       {"home", 0x24},   {"left", 0x25},   {"up", 0x26},       {"right", 0x27},
+    {"down", 0x28},      {"insert", 0x2D}, {"ins", 0x2D},    {"delete", 0x2E},   {"del", 0x2E},
+    {"tab", 0x09},       {"enter", 0x0D},  {"return", 0x0D}, {"escape", 0x1B},   {"esc", 0x1B},
     {"backspace", 0x08}, {"pause", 0x13}};
 
 constexpr uint16_t kHotkeyShift = 0x01;
@@ -149,8 +151,8 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
 FileTimeValue fileTimeOf(int64_t unixSeconds, uint32_t nanoseconds) {
     constexpr int64_t kEpochDifference = 11644473600;  // 1601 to 1970
     int64_t seconds = unixSeconds + kEpochDifference;
-    uint64_t ticks = seconds < 0 ? 0
-                                 : static_cast<uint64_t>(seconds) * 10000000u + nanoseconds / 100;
+    uint64_t ticks =
+        seconds < 0 ? 0 : static_cast<uint64_t>(seconds) * 10000000u + nanoseconds / 100;
     return FileTimeValue{static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32)};
 }
 
@@ -383,7 +385,8 @@ std::string Loader::sourcePath(const Settings& s, const std::string& key,
     const char* platform = options_.arch == Arch::X64 ? "win64" : "win32";
     for (size_t at = path.find("${"); at != std::string::npos; at = path.find("${", at)) {
         size_t end = path.find('}', at);
-        std::string name = end == std::string::npos ? path.substr(at) : path.substr(at + 2, end - at - 2);
+        std::string name =
+            end == std::string::npos ? path.substr(at) : path.substr(at + 2, end - at - 2);
         const char* value = name == "Arch" ? arch : name == "Platform" ? platform : nullptr;
         if (value == nullptr) {
             s.fail(key, "unknown variable ${" + name +
@@ -412,9 +415,12 @@ void Loader::readBuild(const toml::table& root) {
     Settings s(*this, *build, "build");
     s.allowOnly({"codepage", "file_time"});
     if (auto cp = s.number("codepage")) {
-        if (*cp <= 0 || *cp > 65535 || *cp == 65001 || !codePageSupported(static_cast<unsigned>(*cp))) {
-            s.fail("codepage", "expected a Windows ANSI code page such as 1252 (Western) or 1250 "
-                               "(Central European); " + std::to_string(*cp) + " is not one");
+        if (*cp <= 0 || *cp > 65535 || *cp == 65001 ||
+            !codePageSupported(static_cast<unsigned>(*cp))) {
+            s.fail("codepage",
+                   "expected a Windows ANSI code page such as 1252 (Western) or 1250 "
+                   "(Central European); " +
+                       std::to_string(*cp) + " is not one");
         }
         project_.codePage = static_cast<unsigned>(*cp);
     }
@@ -435,12 +441,13 @@ void Loader::readBuild(const toml::table& root) {
             clock = dt.time;
             if (dt.offset) offsetMinutes = dt.offset->minutes;
         }
-        int64_t seconds = daysFromCivil(date.year, date.month, date.day) * 86400 + clock.hour * 3600 +
-                          clock.minute * 60 + clock.second - offsetMinutes * 60;
+        int64_t seconds = daysFromCivil(date.year, date.month, date.day) * 86400 +
+                          clock.hour * 3600 + clock.minute * 60 + clock.second - offsetMinutes * 60;
         fixedTime_ = fileTimeOf(seconds, clock.nanosecond);
     } else {
-        s.fail("file_time", "expected \"source\", a date and time such as 2024-05-01T12:00:00Z, "
-                            "or seconds since 1970");
+        s.fail("file_time",
+               "expected \"source\", a date and time such as 2024-05-01T12:00:00Z, "
+               "or seconds since 1970");
     }
 }
 
@@ -527,8 +534,9 @@ void Loader::readDialog(const toml::table& root) {
         std::string path = sourcePath(s, "logo", *logo);
         std::string bmp = readFile(path);
         if (bmp.size() < 2 || bmp[0] != 'B' || bmp[1] != 'M') {
-            s.fail("logo", inQuotes(*logo) + " is not a Windows bitmap (expected a BMP file, "
-                                          "beginning with \"BM\")");
+            s.fail("logo", inQuotes(*logo) +
+                               " is not a Windows bitmap (expected a BMP file, "
+                               "beginning with \"BM\")");
         }
         auto u32 = [&](size_t at) {
             return static_cast<uint32_t>(static_cast<unsigned char>(bmp[at])) |
@@ -537,15 +545,18 @@ void Loader::readDialog(const toml::table& root) {
                    static_cast<uint32_t>(static_cast<unsigned char>(bmp[at + 3])) << 24;
         };
         if (bmp.size() < 54 || u32(14) < 40) {
-            s.fail("logo", inQuotes(*logo) + " is not a complete bitmap (expected a 14-byte file "
-                                          "header and an information header of 40 bytes or more)");
+            s.fail("logo", inQuotes(*logo) +
+                               " is not a complete bitmap (expected a 14-byte file "
+                               "header and an information header of 40 bytes or more)");
         }
         auto width = static_cast<int32_t>(u32(18));
         auto height = static_cast<int32_t>(u32(22));
         uint32_t bits = u32(28) & 0xFFFF;
-        uint64_t rowBytes = ((static_cast<uint64_t>(width < 0 ? -int64_t{width} : width) * bits + 31) / 32) * 4;
-        uint64_t imageSize = u32(34) != 0 ? u32(34)
-                                          : rowBytes * static_cast<uint64_t>(height < 0 ? -int64_t{height} : height);
+        uint64_t rowBytes =
+            ((static_cast<uint64_t>(width < 0 ? -int64_t{width} : width) * bits + 31) / 32) * 4;
+        uint64_t imageSize =
+            u32(34) != 0 ? u32(34)
+                         : rowBytes * static_cast<uint64_t>(height < 0 ? -int64_t{height} : height);
         if (u32(10) + imageSize > bmp.size()) {
             s.fail("logo", inQuotes(*logo) + " is cut short: its pixels would end at byte " +
                                std::to_string(u32(10) + imageSize) + " of " +
@@ -569,8 +580,9 @@ void Loader::readUninstall(const toml::table& root) {
         std::string path = sourcePath(s, "program", *program);
         std::string head = readFile(path).substr(0, 2);
         if (head != "MZ") {
-            s.fail("program", inQuotes(*program) + " is not a Windows program (expected a file "
-                                                 "beginning with \"MZ\")");
+            s.fail("program", inQuotes(*program) +
+                                  " is not a Windows program (expected a file "
+                                  "beginning with \"MZ\")");
         }
         project_.uninstallerPath = path;
     }
@@ -602,25 +614,30 @@ void checkSpaceFormat(const Settings& s, const std::string& key, const std::stri
         if (next == 's') {
             ++count;
         } else if (next != '%') {
-            s.fail(key, "only %s and %% may follow a % here: the line is formatted with exactly "
-                        "two texts, the required and the available size");
+            s.fail(key,
+                   "only %s and %% may follow a % here: the line is formatted with exactly "
+                   "two texts, the required and the available size");
         }
         ++i;
     }
     if (count != 2) {
-        s.fail(key, "must hold exactly two %s (the required size, then the available size); it "
-                    "holds " + std::to_string(count));
+        s.fail(key,
+               "must hold exactly two %s (the required size, then the available size); it "
+               "holds " +
+                   std::to_string(count));
     }
 }
 
 void Loader::readLanguage(const Settings& s, std::set<int>& ids) {
     s.allowOnly({"id", "name", "base", "codepage", "strings", "controls"});
     const toml::node* idNode = s.node("id");
-    if (idNode == nullptr) s.failHere("a language needs its Windows language identifier: id = 1033");
+    if (idNode == nullptr)
+        s.failHere("a language needs its Windows language identifier: id = 1033");
     if (!idNode->is_integer() || idNode->as_integer()->get() <= 0 ||
         idNode->as_integer()->get() > 0xFFFF) {
-        s.fail("id", "expected a number: the Windows language identifier, such as 1033 (English) "
-                     "or 1031 (German)");
+        s.fail("id",
+               "expected a number: the Windows language identifier, such as 1033 (English) "
+               "or 1031 (German)");
     }
     ProjectLanguage language;
     language.id = static_cast<int>(idNode->as_integer()->get());
@@ -629,7 +646,8 @@ void Loader::readLanguage(const Settings& s, std::set<int>& ids) {
     }
     unsigned codePage = project_.codePage;
     if (auto cp = s.number("codepage")) {
-        if (*cp <= 0 || *cp > 65535 || *cp == 65001 || !codePageSupported(static_cast<unsigned>(*cp))) {
+        if (*cp <= 0 || *cp > 65535 || *cp == 65001 ||
+            !codePageSupported(static_cast<unsigned>(*cp))) {
             s.fail("codepage", "expected a Windows ANSI code page such as 1252");
         }
         codePage = static_cast<unsigned>(*cp);
@@ -639,7 +657,8 @@ void Loader::readLanguage(const Settings& s, std::set<int>& ids) {
     if (s.node("base") != nullptr) {
         auto baseId = s.number("base");
         base = builtinLanguage(static_cast<int>(*baseId));
-        if (base == nullptr) s.fail("base", "expected a language with built-in texts: 1033 or 1031");
+        if (base == nullptr)
+            s.fail("base", "expected a language with built-in texts: 1033 or 1031");
     }
     std::map<int, std::string> strings, controls;
     std::string name;
@@ -650,8 +669,9 @@ void Loader::readLanguage(const Settings& s, std::set<int>& ids) {
     }
     if (auto n = s.text("name")) name = *n;
     if (name.empty()) {
-        s.fail("name", "a language needs a name (the installer's language list ends at the first "
-                       "language without one)");
+        s.fail("name",
+               "a language needs a name (the installer's language list ends at the first "
+               "language without one)");
     }
     language.name = payloadText(s, "name", name, false, codePage);
 
@@ -694,7 +714,8 @@ void Loader::readLanguage(const Settings& s, std::set<int>& ids) {
         if (controls.count(id) == 0) missingControls += " " + std::to_string(id);
     }
     if (!missingControls.empty()) {
-        warn(&s.table(), s.path(), "no text for the controls" + missingControls + ": they stay empty");
+        warn(&s.table(), s.path(),
+             "no text for the controls" + missingControls + ": they stay empty");
     }
 
     // Texts read from the project carry their settings' positions; built-in
@@ -770,7 +791,8 @@ void Loader::readComponents(const toml::table& root) {
             }
             const toml::array& items = *actions->as_array();
             for (size_t a = 0; a < items.size(); ++a) {
-                Settings as(*this, *items[a].as_table(), s.setting("action[" + std::to_string(a) + "]"));
+                Settings as(*this, *items[a].as_table(),
+                            s.setting("action[" + std::to_string(a) + "]"));
                 readAction(as, component);
             }
         }
@@ -779,7 +801,8 @@ void Loader::readComponents(const toml::table& root) {
 }
 
 void Loader::readAction(const Settings& s, ProjectComponent& component) {
-    static const char* const kKinds[] = {"file", "register", "typelib", "registry", "run", "shortcut"};
+    static const char* const kKinds[] = {"file",     "register", "typelib",
+                                         "registry", "run",      "shortcut"};
     std::string kind;
     for (const char* k : kKinds) {
         if (s.node(k) == nullptr) continue;
@@ -816,8 +839,9 @@ void Loader::readAction(const Settings& s, ProjectComponent& component) {
         r.arguments = payloadText(s, "arguments", s.text("arguments").value_or(""), true);
         std::string when = s.text("when").value_or("wait");
         if (when != "wait" && when != "deferred") {
-            s.fail("when", "expected \"wait\" (run at once and wait for it) or \"deferred\" (run "
-                           "after the installer has closed)");
+            s.fail("when",
+                   "expected \"wait\" (run at once and wait for it) or \"deferred\" (run "
+                   "after the installer has closed)");
         }
         r.deferred = when == "deferred" ? 1 : 0;
     } else {
@@ -855,8 +879,9 @@ void Loader::readFiles(const Settings& s, ProjectComponent& component) {
         for (const std::string& word : words) {
             const NamedValue* v = findName(kAttributes, word, true);
             if (v == nullptr) {
-                s.fail("attributes", "unknown attribute " + inQuotes(word) +
-                                         " (expected read-only, hidden, system, archive or normal)");
+                s.fail("attributes",
+                       "unknown attribute " + inQuotes(word) +
+                           " (expected read-only, hidden, system, archive or normal)");
             }
             if (v->value == kAttributeNormal && words.size() > 1) {
                 s.fail("attributes", "\"normal\" stands alone: it means no other attribute");
@@ -909,9 +934,10 @@ void Loader::readFiles(const Settings& s, ProjectComponent& component) {
             std::string part = windowsPath.substr(start, slash - start);
             if (!validWindowsName(part)) {
                 s.fail(s.node("name") != nullptr ? "name" : "file",
-                       inQuotes(relative) + " cannot be a Windows file name (it is empty, ends with "
-                                          "a dot or space, or holds one of < > : \" | ? * \\ or a "
-                                          "control character)");
+                       inQuotes(relative) +
+                           " cannot be a Windows file name (it is empty, ends with "
+                           "a dot or space, or holds one of < > : \" | ? * \\ or a "
+                           "control character)");
             }
             if (slash == std::string::npos) break;
             start = slash + 1;
@@ -940,7 +966,8 @@ void Loader::readFiles(const Settings& s, ProjectComponent& component) {
 
         std::string folded = lower(r.destination);
         std::string here = s.path() + (files.size() > 1 ? " (" + relative + ")" : "");
-        auto [it, added] = destinations_.emplace(folded, std::make_pair(here, locationOf(s.node("file")).line));
+        auto [it, added] =
+            destinations_.emplace(folded, std::make_pair(here, locationOf(s.node("file")).line));
         if (!added) {
             s.fail("file", "the destination \"" + fromAnsi(r.destination, project_.codePage) +
                                "\" is installed twice in this component; first by " +
@@ -971,13 +998,16 @@ void Loader::readRegistry(const Settings& s, ProjectAction& action) {
     if (!value) s.fail("value", "missing: the value's name, or \"@\" for the key's default value");
     std::string valueName = *value == "@" ? std::string() : *value;
     if (valueName.find('\\') != std::string::npos) {
-        s.fail("value", "a value name cannot hold a backslash: the installer splits the key and "
-                        "the value name at the last one");
+        s.fail("value",
+               "a value name cannot hold a backslash: the installer splits the key and "
+               "the value name at the last one");
     }
     r.keyText = payloadText(s, "registry", key + "\\" + valueName, true);
 
     std::optional<std::string> typeName = s.text("type");
-    if (!typeName) s.fail("type", "missing: one of " + names(std::begin(kValueTypes), std::end(kValueTypes), false));
+    if (!typeName)
+        s.fail("type",
+               "missing: one of " + names(std::begin(kValueTypes), std::end(kValueTypes), false));
     const NamedValue* type = findName(kValueTypes, *typeName, false);
     if (type == nullptr) {
         s.fail("type", "unknown type " + inQuotes(*typeName) + " (expected " +
@@ -997,8 +1027,9 @@ void Loader::readRegistry(const Settings& s, ProjectAction& action) {
             if (!data->is_integer()) s.fail("data", "expected a whole number for REG_DWORD");
             int64_t n = data->as_integer()->get();
             if (n < -2147483648LL || n > 4294967295LL) {
-                s.fail("data", "expected a number from 0 to 4294967295 (or from -2147483648) for "
-                               "REG_DWORD");
+                s.fail("data",
+                       "expected a number from 0 to 4294967295 (or from -2147483648) for "
+                       "REG_DWORD");
             }
             uint32_t v = static_cast<uint32_t>(n);
             r.data = std::string{static_cast<char>(v), static_cast<char>(v >> 8),
@@ -1006,7 +1037,8 @@ void Loader::readRegistry(const Settings& s, ProjectAction& action) {
             break;
         }
         case kRegBinary: {
-            if (!data->is_string()) s.fail("data", "expected hex digits in a text, such as \"01 ff 2a\"");
+            if (!data->is_string())
+                s.fail("data", "expected hex digits in a text, such as \"01 ff 2a\"");
             std::string digits;
             const std::string hex = *s.text("data");
             for (char c : hex) {
@@ -1018,8 +1050,9 @@ void Loader::readRegistry(const Settings& s, ProjectAction& action) {
                 digits += c;
             }
             if (digits.size() % 2 != 0) {
-                s.fail("data", "expected hex digits in pairs, such as \"01 ff 2a\"; one digit is "
-                               "left over");
+                s.fail("data",
+                       "expected hex digits in pairs, such as \"01 ff 2a\"; one digit is "
+                       "left over");
             }
             for (size_t i = 0; i < digits.size(); i += 2) {
                 r.data += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
@@ -1075,10 +1108,13 @@ uint16_t parseHotkey(const Settings& s, const std::string& text) {
         if (p.size() == 1 && std::isalnum(static_cast<unsigned char>(p[0]))) {
             key = std::toupper(static_cast<unsigned char>(p[0]));
         } else if (p.size() >= 2 && p[0] == 'f' &&
-                   std::all_of(p.begin() + 1, p.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+                   std::all_of(
+                       p.begin() + 1, p.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
                    p.size() <= 3 && std::stoi(p.substr(1)) >= 1 && std::stoi(p.substr(1)) <= 24) {
             key = 0x6F + std::stoi(p.substr(1));
-        } else if (p.size() == 4 && p.rfind("num", 0) == 0 && std::isdigit(static_cast<unsigned char>(p[3]))) {
+        } else if (p.size() == 4 && p.rfind("num", 0) == 0 &&
+                   std::isdigit(static_cast<unsigned char>(p[3]))) {
             key = 0x60 + (p[3] - '0');
         } else if (const NamedValue* v = findName(kKeyNames, p, true)) {
             key = static_cast<int>(v->value);
@@ -1156,9 +1192,9 @@ void Loader::addUninstallComponent() {
 Project Loader::run() {
     std::error_code error;
     if (!fs::is_regular_file(project_.file, error)) {
-        throw ProjectError(Diagnostic{project_.file, 0, 0, "",
-                                      fs::exists(project_.file, error) ? "not a file"
-                                                                       : "no such file"});
+        throw ProjectError(
+            Diagnostic{project_.file, 0, 0, "",
+                       fs::exists(project_.file, error) ? "not a file" : "no such file"});
     }
     std::string content = readFile(project_.file);
     toml::table root;
@@ -1210,7 +1246,8 @@ uint32_t estimatedSizeKb(const Project& project) {
 
 void addToPayload(const Project& project, PayloadWriter& writer) {
     // The data area, in the writer's arrangement.
-    if (!project.uninstallerPath.empty()) writer.addFile(keys::kUninstaller, project.uninstallerPath);
+    if (!project.uninstallerPath.empty())
+        writer.addFile(keys::kUninstaller, project.uninstallerPath);
     if (!project.logoPath.empty()) writer.addFile(keys::kLogo, project.logoPath);
     for (size_t c = 0; c < project.components.size(); ++c) {
         const ProjectComponent& component = project.components[c];
@@ -1254,7 +1291,8 @@ void addToPayload(const Project& project, PayloadWriter& writer) {
     for (size_t c = 0; c < project.components.size(); ++c) {
         const ProjectComponent& component = project.components[c];
         int n = static_cast<int>(c);
-        uint32_t componentFlags = (component.visible ? 0x1u : 0u) | (component.selected ? 0x2u : 0u);
+        uint32_t componentFlags =
+            (component.visible ? 0x1u : 0u) | (component.selected ? 0x2u : 0u);
         writer.addBytes(componentFlagsKey(n).c_str(), word(componentFlags));
         if (!component.name.empty()) writer.addBytes(componentNameKey(n).c_str(), component.name);
         if (!component.description.empty()) {

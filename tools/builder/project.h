@@ -76,8 +76,8 @@ struct Project {
     bool silent = false;
     bool destinationChangeable = true;
     bool programGroupChangeable = true;
-    std::string license;      // RTF, empty for none
-    std::string logoPath;     // empty for none
+    std::string license;          // RTF, empty for none
+    std::string logoPath;         // empty for none
     std::string uninstallerPath;  // empty for none
     std::string uninstallerText;
     std::vector<ProjectLanguage> languages;

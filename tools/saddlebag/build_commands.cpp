@@ -66,7 +66,8 @@ public:
         double rate = seconds > 0 ? static_cast<double>(p.bytesDone) / seconds : 0;
         std::fprintf(stderr, "\r\033[Kcompressing: %u/%u files, %s of %s MB, %s MB/s",
                      p.entriesDone, p.entriesTotal, megabytes(p.bytesDone).c_str(),
-                     megabytes(p.bytesTotal).c_str(), megabytes(static_cast<uint64_t>(rate)).c_str());
+                     megabytes(p.bytesTotal).c_str(),
+                     megabytes(static_cast<uint64_t>(rate)).c_str());
         std::fflush(stderr);
     }
     void finish() {
@@ -112,16 +113,15 @@ void build(const BuildOptions& options) {
     } else {
         EmbeddedStub stub = embeddedStub(x64);
         if (stub.data == nullptr) {
-            throw CommandError(std::string("this saddlebag carries no ") +
-                               (x64 ? "x64" : "x86") + " setup.exe (" + stub.origin +
-                               "); give one with --stub FILE");
+            throw CommandError(std::string("this saddlebag carries no ") + (x64 ? "x64" : "x86") +
+                               " setup.exe (" + stub.origin + "); give one with --stub FILE");
         }
         image.assign(stub.data, stub.size);
     }
     if (image.size() < 2 || image[0] != 'M' || image[1] != 'Z') {
-        throw CommandError((options.stub.empty() ? std::string("the carried setup.exe")
-                                                 : options.stub) +
-                           ": not a Windows program (no \"MZ\" at its start)");
+        throw CommandError(
+            (options.stub.empty() ? std::string("the carried setup.exe") : options.stub) +
+            ": not a Windows program (no \"MZ\" at its start)");
     }
 
     builder::Project project;
@@ -154,7 +154,8 @@ void build(const BuildOptions& options) {
     if (!options.quiet) {
         size_t files = 0;
         for (const builder::ProjectComponent& c : project.components) {
-            for (const builder::ProjectAction& a : c.actions) files += a.record.type == RecordType::File;
+            for (const builder::ProjectAction& a : c.actions)
+                files += a.record.type == RecordType::File;
         }
         std::ifstream written(options.output, std::ios::binary | std::ios::ate);
         std::printf("%s: %lld bytes, %s, %zu component%s, %zu file%s, %zu language%s%s\n",
@@ -237,9 +238,9 @@ std::string hotkeyText(uint16_t hotkey) {
         text += "Num" + std::to_string(key - 0x60);
     } else {
         static const std::pair<uint8_t, const char*> kNames[] = {
-            {0x20, "Space"}, {0x21, "PageUp"}, {0x22, "PageDown"}, {0x23, "End"},
-            {0x24, "Home"},  {0x25, "Left"},   {0x26, "Up"},       {0x27, "Right"},
-            {0x28, "Down"},  {0x2D, "Insert"}, {0x2E, "Delete"},   {0x09, "Tab"},
+            {0x20, "Space"}, {0x21, "PageUp"}, {0x22, "PageDown"},  {0x23, "End"},
+            {0x24, "Home"},  {0x25, "Left"},   {0x26, "Up"},        {0x27, "Right"},
+            {0x28, "Down"},  {0x2D, "Insert"}, {0x2E, "Delete"},    {0x09, "Tab"},
             {0x0D, "Enter"}, {0x1B, "Esc"},    {0x08, "Backspace"}, {0x13, "Pause"}};
         const char* name = nullptr;
         for (const auto& [code, n] : kNames) {
@@ -471,7 +472,8 @@ public:
 
     void print(const std::string& path) const {
         const InstallState& s = info_.state;
-        std::printf("%s: %llu bytes\n\n", path.c_str(), static_cast<unsigned long long>(info_.fileSize));
+        std::printf("%s: %llu bytes\n\n", path.c_str(),
+                    static_cast<unsigned long long>(info_.fileSize));
         std::printf("Product\n");
         std::printf("  name              %s\n", q(s.productName).c_str());
         std::printf("  company           %s\n", q(s.companyName).c_str());
@@ -484,7 +486,8 @@ public:
                         s.fixedProductPath ? "fixed" : "changeable",
                         s.fixedProgramGroup ? "fixed" : "changeable");
         } else {
-            std::printf("  flags             none: dialog, destination and program group changeable\n");
+            std::printf(
+                "  flags             none: dialog, destination and program group changeable\n");
         }
         std::printf("  program group     %s in the %s programs menu\n", q(info_.addedMenu).c_str(),
                     info_.userMenu == "0" ? "all users'" : "current user's");
@@ -494,10 +497,11 @@ public:
             std::printf("  license           none\n");
         }
         if (info_.logo && info_.logo->bitmap) {
-            std::printf("  logo              %d x %d, %u bits per pixel, %u bytes\n", info_.logo->width,
-                        info_.logo->height, info_.logo->bits, info_.logo->size);
+            std::printf("  logo              %d x %d, %u bits per pixel, %u bytes\n",
+                        info_.logo->width, info_.logo->height, info_.logo->bits, info_.logo->size);
         } else if (info_.logo) {
-            std::printf("  logo              not a bitmap (%u bytes): not shown\n", info_.logo->size);
+            std::printf("  logo              not a bitmap (%u bytes): not shown\n",
+                        info_.logo->size);
         } else {
             std::printf("  logo              none\n");
         }
@@ -528,7 +532,8 @@ public:
             const DecodedComponent& component = info_.components[c];
             std::printf("  %zu  %s: %s, %s, %u Kb\n", c, q(component.settings.name).c_str(),
                         component.settings.visible ? "visible" : "hidden",
-                        component.settings.selected ? "selected" : "not selected", component.sizeKb);
+                        component.settings.selected ? "selected" : "not selected",
+                        component.sizeKb);
             if (!component.settings.description.empty()) {
                 std::printf("       description %s\n", q(component.settings.description).c_str());
             }
@@ -566,12 +571,14 @@ private:
                        q(a.helpDirectory);
             case RecordType::RegistryValue: {
                 size_t slash = a.keyText.rfind('\\');
-                std::string key = slash == std::string::npos ? a.keyText : a.keyText.substr(0, slash);
+                std::string key =
+                    slash == std::string::npos ? a.keyText : a.keyText.substr(0, slash);
                 std::string value = slash == std::string::npos ? "" : a.keyText.substr(slash + 1);
                 std::string line = "registry " + rootName(a.rootKey) + "\\" + t(key) + " value " +
                                    (value.empty() ? std::string("@ (default)") : q(value));
                 const char* type = valueTypeName(a.valueType);
-                line += " " + (type != nullptr ? std::string(type) : "type " + std::to_string(a.valueType));
+                line += " " + (type != nullptr ? std::string(type)
+                                               : "type " + std::to_string(a.valueType));
                 return line + " " + dataText(a);
             }
             case RecordType::RunProgram:
@@ -582,7 +589,8 @@ private:
                 std::string line = "shortcut " + q(a.shortcutFile) + " -> " + q(a.target);
                 line += ", arguments " + q(a.arguments) + ", description " + q(a.description);
                 line += ", icon " + q(a.iconFile) + " #" + std::to_string(a.iconIndex);
-                line += ", working folder " + q(a.workingDirectory) + ", " + showName(a.showCommand);
+                line +=
+                    ", working folder " + q(a.workingDirectory) + ", " + showName(a.showCommand);
                 if (a.hotkey != 0) line += ", hotkey " + hotkeyText(a.hotkey);
                 return line;
             }
@@ -655,7 +663,8 @@ void recordJson(JsonWriter& j, const DecodedRecord& r, unsigned codePage) {
         case RecordType::RegistryValue: {
             size_t slash = a.keyText.rfind('\\');
             j.key("type").value("registry").key("root").value(rootName(a.rootKey));
-            j.key("key").value(t(slash == std::string::npos ? a.keyText : a.keyText.substr(0, slash)));
+            j.key("key").value(
+                t(slash == std::string::npos ? a.keyText : a.keyText.substr(0, slash)));
             j.key("value").value(t(slash == std::string::npos ? "" : a.keyText.substr(slash + 1)));
             const char* type = valueTypeName(a.valueType);
             j.key("valueType");
@@ -693,7 +702,10 @@ void recordJson(JsonWriter& j, const DecodedRecord& r, unsigned codePage) {
             j.key("iconIndex").value(a.iconIndex);
             j.key("workingDirectory").value(t(a.workingDirectory));
             j.key("show").value(showName(a.showCommand));
-            j.key("hotkey").value(hotkeyText(a.hotkey)).key("hotkeyValue").value(static_cast<uint32_t>(a.hotkey));
+            j.key("hotkey")
+                .value(hotkeyText(a.hotkey))
+                .key("hotkeyValue")
+                .value(static_cast<uint32_t>(a.hotkey));
             break;
         default:
             j.key("type").value("skipped").key("typeValue").value(a.type);

@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
         ->required();
     buildCommand->add_option("-o,--output", buildOptions.output,
                              "the installer to write (default: setup.exe); replaced if it exists");
-    buildCommand->add_option("--arch", buildOptions.arch,
-                             "x86 (default) or x64: which carried setup.exe to use")
+    buildCommand
+        ->add_option("--arch", buildOptions.arch,
+                     "x86 (default) or x64: which carried setup.exe to use")
         ->check(CLI::IsMember({"x86", "x64"}));
     buildCommand->add_flag("--silent", buildOptions.silent,
                            "install without the dialog, whatever the project says");

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "io/crc32.h"
-#include "payload/format.h"
 #include "io/mapped_file.h"
+#include "payload/format.h"
 #include "payload/payload_archive.h"
 #include "tools/builder/ansi_encoding.h"
 #include "tools/cli/command_error.h"
