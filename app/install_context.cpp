@@ -1,20 +1,15 @@
 #include "app/install_context.h"
 
 #include "engine/install_log.h"
-#include "engine/product_settings.h"
 #include "engine/system_folders.h"
 
 namespace saddlebag {
 
-InstallContext::InstallContext(const char* programPath) : InstallOperations(programPath) {
+InstallContext::InstallContext(const char* programPath) : WizardDialog(programPath) {
     buildVariableTable(*this);
 }
 
 InstallContext::~InstallContext() = default;
-
-void InstallContext::readProductSettings() {
-    saddlebag::readProductSettings(*this, *this);
-}
 
 void InstallContext::onProgress(const char* name, int percent) {
     if (silent) return;

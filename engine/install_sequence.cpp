@@ -2,16 +2,20 @@
 // order, the temporary clean-up after each, and the programs it starts.
 #include <windows.h>
 
-#include <vector>
-
-#include "app/install_context.h"
 #include "engine/action_record.h"
 #include "engine/ansi_text.h"
+#include "engine/install_engine.h"
+#include "engine/product_settings.h"
+#include "engine/program_launch.h"
 #include "payload/entry_keys.h"
 
 namespace saddlebag {
 
-void InstallContext::performInstallation() {
+void InstallEngine::readProductSettings() {
+    saddlebag::readProductSettings(*this, *this);
+}
+
+void InstallEngine::performInstallation() {
     if (!validateSettings()) return;
     productPath = trimBackslashes(productPath, false, true);
     if (!silent) {
@@ -29,7 +33,7 @@ void InstallContext::performInstallation() {
     if (!noUninstaller) registerUninstaller("Uninst.log");
 }
 
-uint32_t InstallContext::componentSizeKb(int component) const {
+uint32_t InstallEngine::componentSizeKb(int component) const {
     uint32_t sum = 0;
     for (int m = 0;; ++m) {
         if (findEntry(actionRecordKey(component, m).c_str()) == nullptr) break;
@@ -39,7 +43,7 @@ uint32_t InstallContext::componentSizeKb(int component) const {
     return sum;
 }
 
-void InstallContext::executeComponentActions(int component) {
+void InstallEngine::executeComponentActions(int component) {
     for (int m = 0;; ++m) {
         EntryKey key = actionRecordKey(component, m);
         uint32_t size = 0;
@@ -49,7 +53,7 @@ void InstallContext::executeComponentActions(int component) {
     }
 }
 
-void InstallContext::runRecord(const std::string& key, const uint8_t* bytes, uint32_t size) {
+void InstallEngine::runRecord(const std::string& key, const uint8_t* bytes, uint32_t size) {
     ActionRecord record;
     // A record shorter than its fields or with a text missing its NUL is
     // skipped; the component goes on with the next one.
@@ -114,7 +118,7 @@ void InstallContext::runRecord(const std::string& key, const uint8_t* bytes, uin
     }
 }
 
-void InstallContext::removeTemporaryItems() {
+void InstallEngine::removeTemporaryItems() {
     for (const std::string& file : tempFiles) DeleteFileA(file.c_str());
     tempFiles.clear();
     // A parent is always recorded before its children: remove deepest first.
@@ -122,41 +126,9 @@ void InstallContext::removeTemporaryItems() {
     tempDirs.clear();
 }
 
-void InstallContext::runDeferredPrograms() {
+void InstallEngine::runDeferredPrograms() {
     for (const DeferredRun& run : deferredRuns) {
         if (!run.program.empty()) launchProgram(run.program, run.arguments, false);
     }
 }
-
-bool launchProgram(const std::string& program, const std::string& arguments, bool wait) {
-    // Quoted program, one space, the arguments: whole, however long.
-    std::string line = "\"" + program + "\" " + arguments;
-    std::vector<char> commandLine(line.begin(), line.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return false;
-    }
-    if (wait) waitForProcess(process.hProcess);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
-
-void waitForProcess(HANDLE process) {
-    for (;;) {
-        DWORD result = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, 0xFF);
-        if (result != WAIT_OBJECT_0 + 1) return;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-            if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return;
-        }
-    }
-}
-
 }  // namespace saddlebag

@@ -2,7 +2,7 @@
 // uninstaller and writes the log beside it.
 #include <cstring>
 
-#include "app/install_context.h"
+#include "engine/install_engine.h"
 #include "engine/install_log.h"
 #include "io/mapped_file.h"
 #include "payload/entry_keys.h"
@@ -16,7 +16,7 @@ constexpr char kUninstallKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ProductName}\\";
 }  // namespace
 
-void InstallContext::registerUninstaller(const char* logName) {
+void InstallEngine::registerUninstaller(const char* logName) {
     // Both paths are quoted: unquoted, a destination with spaces would let
     // Windows start another program (C:\Program.exe) in the uninstaller's place.
     std::string command = expandVariables("\"${UninstallCommand}\" \"${UninstallLog}\"");

@@ -1,6 +1,6 @@
 // The component list: one row with a check box per listed component.
-#include "app/install_context.h"
 #include "ui/controls.h"
+#include "ui/wizard_dialog.h"
 
 namespace saddlebag {
 
@@ -10,7 +10,7 @@ constexpr int kBoxTicked = 2;
 constexpr int kMaxRowsWithoutScrollBar = 5;
 }  // namespace
 
-void InstallContext::setupComponentList() {
+void WizardDialog::setupComponentList() {
     componentListWindow = GetDlgItem(dialogWindow, control::kComponentList);
     RECT client;
     GetClientRect(componentListWindow, &client);
@@ -28,7 +28,7 @@ void InstallContext::setupComponentList() {
     ShowWindow(componentListWindow, SW_SHOW);
 }
 
-void InstallContext::fillComponentList() {
+void WizardDialog::fillComponentList() {
     for (size_t i = 0; i < components.size(); ++i) {
         const Component& component = components[i];
         if (!component.visible) continue;
@@ -62,7 +62,7 @@ void InstallContext::fillComponentList() {
     }
 }
 
-void InstallContext::onComponentItemChanged(const NMLISTVIEW& change) {
+void WizardDialog::onComponentItemChanged(const NMLISTVIEW& change) {
     LVITEMA row{};
     row.mask = LVIF_PARAM;
     row.iItem = change.iItem;

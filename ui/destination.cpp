@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "app/install_context.h"
 #include "engine/ansi_text.h"
 #include "ui/controls.h"
 #include "ui/path_text.h"
 #include "ui/settings_check.h"
 #include "ui/size_text.h"
+#include "ui/wizard_dialog.h"
 
 namespace saddlebag {
 
@@ -33,7 +33,7 @@ int CALLBACK browserStarted(HWND browser, UINT message, LPARAM, LPARAM start) {
 
 }  // namespace
 
-bool InstallContext::validateSettings() {
+bool WizardDialog::validateSettings() {
     // Without a dialog there is nothing to check: a silent run installs what
     // its payload selects.
     if (!IsWindow(dialogWindow)) return true;
@@ -46,7 +46,7 @@ bool InstallContext::validateSettings() {
     return passes;
 }
 
-void InstallContext::refreshSpace() {
+void WizardDialog::refreshSpace() {
     EnableWindow(GetDlgItem(dialogWindow, control::kOk), validateSettings() ? TRUE : FALSE);
     std::string line = fillSpaceLine(localizedString(message::kSpaceLine),
                                      formatSize(static_cast<uint32_t>(requiredKb)),
@@ -54,7 +54,7 @@ void InstallContext::refreshSpace() {
     SetDlgItemTextA(dialogWindow, control::kSpaceLine, line.c_str());
 }
 
-int32_t InstallContext::freeSpaceKb(const std::string& path) {
+int32_t WizardDialog::freeSpaceKb(const std::string& path) {
     std::string root = freeSpaceRoot(path);
     FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA");
     if (found != nullptr) {
@@ -74,7 +74,7 @@ int32_t InstallContext::freeSpaceKb(const std::string& path) {
     return kbFromBytes(uint64_t{sectorsPerCluster} * bytesPerSector * freeClusters);
 }
 
-void InstallContext::onBrowse() {
+void WizardDialog::onBrowse() {
     std::string title = localizedString(message::kBrowseTitle);
     // The browser starts at the folder the edit shows, typed or not.
     std::string folder = windowText(GetDlgItem(dialogWindow, control::kDestination));
@@ -85,8 +85,7 @@ void InstallContext::onBrowse() {
     SetDlgItemTextA(dialogWindow, control::kDestination, productPath.c_str());
 }
 
-bool InstallContext::browseForFolder(const std::string& title, std::string& destination,
-                                     HWND owner) {
+bool WizardDialog::browseForFolder(const std::string& title, std::string& destination, HWND owner) {
     BROWSEINFOA info{};
     info.hwndOwner = owner;
     info.pidlRoot = nullptr;
@@ -109,7 +108,7 @@ bool InstallContext::browseForFolder(const std::string& title, std::string& dest
     return found;
 }
 
-void InstallContext::fixDestination() {
+void WizardDialog::fixDestination() {
     ShowWindow(GetDlgItem(dialogWindow, control::kBrowse), SW_HIDE);
     HWND destination = GetDlgItem(dialogWindow, control::kDestination);
     SendMessageA(destination, EM_SETREADONLY, 1, 0);

@@ -1,20 +1,20 @@
 // The language list and every text the dialog takes from the payload's
 // localisation entries.
-#include "app/install_context.h"
 #include "payload/entry_keys.h"
 #include "ui/controls.h"
 #include "ui/language_choice.h"
+#include "ui/wizard_dialog.h"
 
 namespace saddlebag {
 
 namespace {
 BOOL CALLBACK applyTextToChild(HWND window, LPARAM context) {
-    reinterpret_cast<InstallContext*>(context)->applyControlText(window);
+    reinterpret_cast<WizardDialog*>(context)->applyControlText(window);
     return TRUE;
 }
 }  // namespace
 
-void InstallContext::fillLanguageList() {
+void WizardDialog::fillLanguageList() {
     HWND list = GetDlgItem(dialogWindow, control::kLanguageList);
     for (int32_t n = 0;; ++n) {
         std::string name = readText(languageNameKey(n).c_str());
@@ -26,13 +26,13 @@ void InstallContext::fillLanguageList() {
     }
 }
 
-int32_t InstallContext::findLanguageById(uint16_t languageId) {
+int32_t WizardDialog::findLanguageById(uint16_t languageId) {
     int32_t n = findLanguageNumber(*this, languageId);
     if (n >= 0) languageIndex = n;
     return n;
 }
 
-void InstallContext::chooseStartLanguage() {
+void WizardDialog::chooseStartLanguage() {
     int32_t n = findLanguageById(GetSystemDefaultLangID());
     if (n < 0) n = findLanguageById(1033);
     if (n < 0) {
@@ -49,11 +49,11 @@ void InstallContext::chooseStartLanguage() {
     }
 }
 
-std::string InstallContext::localizedString(int number) {
+std::string WizardDialog::localizedString(int number) {
     return readText(languageMessageKey(languageIndex, number).c_str());
 }
 
-void InstallContext::onLanguageSelected() {
+void WizardDialog::onLanguageSelected() {
     HWND list = GetDlgItem(dialogWindow, control::kLanguageList);
     LRESULT position = SendMessageA(list, CB_GETCURSEL, 0, 0);
     // Without a selection both answers are CB_ERR, so the index becomes -1.
@@ -64,7 +64,7 @@ void InstallContext::onLanguageSelected() {
     refreshSpace();
 }
 
-void InstallContext::applyControlText(HWND window) {
+void WizardDialog::applyControlText(HWND window) {
     int id = GetDlgCtrlID(window);
     if (id == -1) return;
     std::string text = readText(controlTextKey(languageIndex, dialogNumber, id).c_str());

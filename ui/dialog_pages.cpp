@@ -1,9 +1,9 @@
 // What the dialog shows when it opens, the move from the licence to the
 // settings, and the OK button that runs the installation.
-#include "app/install_context.h"
 #include "engine/ansi_text.h"
 #include "payload/entry_keys.h"
 #include "ui/controls.h"
+#include "ui/wizard_dialog.h"
 
 namespace saddlebag {
 
@@ -16,7 +16,7 @@ std::string controlText(HWND dialog, int id) {
 }
 }  // namespace
 
-void InstallContext::fillContent() {
+void WizardDialog::fillContent() {
     std::string caption = productName;
     if (!companyName.empty()) caption += " - " + companyName;
     SetWindowTextA(dialogWindow, caption.c_str());
@@ -45,18 +45,18 @@ void InstallContext::fillContent() {
     }
 }
 
-void InstallContext::showSettingsPage() {
+void WizardDialog::showSettingsPage() {
     showGroup(kLicenseGroup, false);
     showGroup(kSettingsGroup, true);
     if (fixedProgramGroup) fixProgramGroup();
     if (fixedProductPath) fixDestination();
 }
 
-void InstallContext::onAcceptLicense() {
+void WizardDialog::onAcceptLicense() {
     showSettingsPage();
 }
 
-void InstallContext::onOk() {
+void WizardDialog::onOk() {
     if (installationStarted) return;
     installationStarted = true;
     productPath = controlText(dialogWindow, control::kDestination);
@@ -69,7 +69,7 @@ void InstallContext::onOk() {
     EndDialog(dialogWindow, IDOK);
 }
 
-void InstallContext::showInstallationPage() {
+void WizardDialog::showInstallationPage() {
     SetDlgItemTextA(dialogWindow, control::kComponentHeading,
                     localizedString(message::kInstalling).c_str());
     fixDestination();

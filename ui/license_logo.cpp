@@ -6,13 +6,13 @@
 #include <memory>
 #include <new>
 
-#include "app/install_context.h"
 #include "ui/license_stream.h"
 #include "ui/logo_layout.h"
+#include "ui/wizard_dialog.h"
 
 namespace saddlebag {
 
-void InstallContext::streamLicense(int controlId, const std::string& text) {
+void WizardDialog::streamLicense(int controlId, const std::string& text) {
     LicenseCursor cursor{text.data(), text.size()};
     EDITSTREAM stream{};
     stream.dwCookie = reinterpret_cast<DWORD_PTR>(&cursor);
@@ -22,13 +22,13 @@ void InstallContext::streamLicense(int controlId, const std::string& text) {
                         reinterpret_cast<LPARAM>(&stream));
 }
 
-DWORD CALLBACK InstallContext::licenseChunk(DWORD_PTR cookie, LPBYTE buffer, LONG requested,
-                                            LONG* delivered) {
+DWORD CALLBACK WizardDialog::licenseChunk(DWORD_PTR cookie, LPBYTE buffer, LONG requested,
+                                          LONG* delivered) {
     *delivered = takeLicenseChunk(*reinterpret_cast<LicenseCursor*>(cookie), buffer, requested);
     return 0;
 }
 
-HBITMAP InstallContext::loadLogoBitmap(const char* entryName) {
+HBITMAP WizardDialog::loadLogoBitmap(const char* entryName) {
     uint32_t size = 0;
     EntryBuffer file = readEntry(entryName, &size);
     LogoLayout layout;

@@ -1,12 +1,12 @@
 // The program-group chooser: the product's own group, the same group inside
 // every existing program group, or any text typed.
-#include "app/install_context.h"
 #include "payload/entry_keys.h"
 #include "ui/controls.h"
+#include "ui/wizard_dialog.h"
 
 namespace saddlebag {
 
-void InstallContext::fillProgramGroups() {
+void WizardDialog::fillProgramGroups() {
     HWND combo = GetDlgItem(dialogWindow, control::kProgramGroupCombo);
     std::string added = expandVariables(readText(keys::kAddedMenu));
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(added.c_str()));
@@ -30,7 +30,7 @@ void InstallContext::fillProgramGroups() {
     SendMessageA(combo, CB_SETCURSEL, 0, 0);
 }
 
-void InstallContext::fixProgramGroup() {
+void WizardDialog::fixProgramGroup() {
     char text[260] = {};
     GetDlgItemTextA(dialogWindow, control::kProgramGroupCombo, text, sizeof text);
     SetDlgItemTextA(dialogWindow, control::kProgramGroupFixed, text);

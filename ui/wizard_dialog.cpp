@@ -2,7 +2,6 @@
 // its messages to the context, and the handlers that belong to no page.
 #include "ui/wizard_dialog.h"
 
-#include "app/install_context.h"
 #include "payload/entry_keys.h"
 #include "ui/controls.h"
 #include "ui/placement.h"
@@ -14,19 +13,19 @@ namespace {
 INT_PTR CALLBACK routeDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(window, DWLP_USER, lParam);
-        auto* context = reinterpret_cast<InstallContext*>(lParam);
+        auto* context = reinterpret_cast<WizardDialog*>(lParam);
         context->dialogWindow = window;
         return context->routeMessage(message, wParam, lParam);
     }
     // Messages before WM_INITDIALOG (the font) find no context yet.
-    auto* context = reinterpret_cast<InstallContext*>(GetWindowLongPtrA(window, DWLP_USER));
+    auto* context = reinterpret_cast<WizardDialog*>(GetWindowLongPtrA(window, DWLP_USER));
     if (context == nullptr) return FALSE;
     return context->routeMessage(message, wParam, lParam);
 }
 
 }  // namespace
 
-void InstallContext::showWizard(HINSTANCE instance) {
+void WizardDialog::showWizard(HINSTANCE instance) {
     dialogInstance = instance;
     DialogBoxParamA(instance, MAKEINTRESOURCEA(keys::kWizardDialogId), GetActiveWindow(),
                     routeDialogMessage, reinterpret_cast<LPARAM>(this));
@@ -34,7 +33,7 @@ void InstallContext::showWizard(HINSTANCE instance) {
     componentListWindow = nullptr;
 }
 
-INT_PTR InstallContext::routeMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR WizardDialog::routeMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
             return onInitDialog();
@@ -80,7 +79,7 @@ INT_PTR InstallContext::routeMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
-BOOL InstallContext::onInitDialog() {
+BOOL WizardDialog::onInitDialog() {
     dialogIcon =
         static_cast<HICON>(LoadImageA(dialogInstance, MAKEINTRESOURCEA(control::kDialogIcon),
                                       IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
@@ -97,12 +96,12 @@ BOOL InstallContext::onInitDialog() {
     return TRUE;
 }
 
-INT_PTR InstallContext::onCancel() {
+INT_PTR WizardDialog::onCancel() {
     EndDialog(dialogWindow, IDCANCEL);
     return 1;
 }
 
-INT_PTR InstallContext::onCtlColorStatic(HWND control) {
+INT_PTR WizardDialog::onCtlColorStatic(HWND control) {
     // The read-only licence text keeps the background of an ordinary text
     // field; every other control keeps its default colours.
     if (control == GetDlgItem(dialogWindow, control::kLicenseText))
@@ -110,12 +109,12 @@ INT_PTR InstallContext::onCtlColorStatic(HWND control) {
     return 0;
 }
 
-void InstallContext::showGroup(const int* group, bool show) {
+void WizardDialog::showGroup(const int* group, bool show) {
     forEachControl(
         group, [&](int id) { ShowWindow(GetDlgItem(dialogWindow, id), show ? SW_SHOW : SW_HIDE); });
 }
 
-void InstallContext::centerDialog() {
+void WizardDialog::centerDialog() {
     RECT area;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     RECT reference = area;

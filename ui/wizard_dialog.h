@@ -1,12 +1,71 @@
 #pragma once
-// The dialog part of the installation context: the window of the one modal
-// dialog and what routing its messages to the context needs.
+// The one modal dialog of a run that is not silent: its window, the routing of
+// its messages, its pages and controls. It drives the installation engine it
+// derives from and answers the engine's two hooks.
 #include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/install_engine.h"
 
 namespace saddlebag {
 
-class WizardDialog {
+class WizardDialog : public InstallEngine {
 public:
+    // Shown modally from `instance`'s template 201; returns when it has ended,
+    // or at once when it cannot be created.
+    void showWizard(HINSTANCE instance);
+    // Answers a message of the dialog's window as its routing table says.
+    INT_PTR routeMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL onInitDialog();
+    void fillContent();
+    void onAcceptLicense();
+    void onOk();
+    INT_PTR onCancel();
+    INT_PTR onCtlColorStatic(HWND control);
+    void centerDialog();
+    void showGroup(const int* group, bool show);
+    void showSettingsPage();
+    void showInstallationPage() override;
+
+    // Languages and their texts.
+    void fillLanguageList();
+    int32_t findLanguageById(uint16_t languageId);
+    void chooseStartLanguage();
+    std::string localizedString(int number);
+    void onLanguageSelected();
+    void applyControlText(HWND window);
+
+    // Licence and logo.
+    void streamLicense(int controlId, const std::string& text);
+    static DWORD CALLBACK licenseChunk(DWORD_PTR cookie, LPBYTE buffer, LONG requested,
+                                       LONG* delivered);
+    HBITMAP loadLogoBitmap(const char* entryName);
+
+    // Destination and disk space. validateSettings is true when the
+    // installation may start; without a dialog it passes at once.
+    bool validateSettings() override;
+    void refreshSpace();
+    static int32_t freeSpaceKb(const std::string& path);
+    void onBrowse();
+    bool browseForFolder(const std::string& title, std::string& destination, HWND owner);
+    void fixDestination();
+
+    // Program group.
+    void fillProgramGroups();
+    void fixProgramGroup();
+
+    // Components.
+    void setupComponentList();
+    void fillComponentList();
+    void onComponentItemChanged(const NMLISTVIEW& change);
+
+    // Progress.
+    void showFileProgress(const char* name, int percent);
+    void showOverallProgress(int percent);
+
     // The dialog's window; null until the dialog exists and throughout a
     // silent run.
     HWND dialogWindow = nullptr;
@@ -15,10 +74,12 @@ public:
     // Set once OK has started the installation: a second OK message that
     // arrives while it runs (the pumped messages can carry one) is ignored.
     bool installationStarted = false;
+    HICON dialogIcon = nullptr;
+    HBITMAP logoBitmap = nullptr;
+    HWND componentListWindow = nullptr;
 
 protected:
-    WizardDialog() = default;
-    ~WizardDialog() = default;
+    explicit WizardDialog(const char* programPath) : InstallEngine(programPath) {}
 };
 
 }  // namespace saddlebag

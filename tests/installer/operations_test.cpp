@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/install_context.h"
 #include "engine/install_operations.h"
+#include "engine/program_launch.h"
 #include "tests/support/reader_fixtures.h"
 #include "tests/support/temp_dir.h"
 
