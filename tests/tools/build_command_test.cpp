@@ -17,6 +17,7 @@
 #include "payload/payload_writer.h"
 #include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/words.h"
 #include "tools/cli/command_error.h"
 #include "tools/saddlebag/build_commands.h"
 
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 using cli::CommandError;
 using testing::readWholeFile;
 using testing::TempDir;
+using testing::word;
 
 const std::string kImage = "MZ stands in for setup.exe";
 // 2024-06-01T12:00:00Z as a FILETIME.
@@ -35,11 +37,6 @@ constexpr uint64_t kJuneFirstNoon = 133617168000000000ull;
 void writeFile(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());
     testing::writeWholeFile(path, content);
-}
-
-std::string word(uint32_t v) {
-    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 24)};
 }
 
 uint64_t ticks(const FileTimeValue& t) {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/installer/wine_session.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine_session.h"
 #include "tools/saddlebag/build_commands.h"
 
 namespace saddlebag {
