@@ -75,6 +75,11 @@ extern const Vocabulary kHotkeyModifiers;  // Ctrl, Alt, Shift, Ext; shown in th
 // of their codes instead.
 extern const Vocabulary kHotkeyKeys;
 
+template <int N>
+constexpr Vocabulary vocabularyOf(const VocabularyWord (&words)[N], bool foldCase) {
+    return Vocabulary{words, words + N, foldCase};
+}
+
 // The name `value` is shown by, or null when it has none.
 const char* nameOf(const Vocabulary& vocabulary, uint32_t value);
 
