@@ -17,6 +17,7 @@
 #include "payload/payload_writer.h"
 #include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
+#include "tools/builder/project.h"
 #include "tools/cli/command_error.h"
 #include "tools/saddlebag/build_commands.h"
 
@@ -594,6 +595,37 @@ TEST_F(BuildTest, TheSameProjectGivesTheSameBytes) {
     EXPECT_EQ(ticks(record(archive, 0, 0).lastWriteTime), kJuneFirstNoon);
 }
 
+TEST_F(BuildTest, FileTimesAtTheLimitsOfTheRange) {
+    writeFile(dir.file("f.txt"), "content");
+    const std::pair<const char*, uint64_t> inside[] = {
+        {"-11644473600", 0},
+        {"910692730085", 9223372036850000000ull},
+        {"1601-01-01T01:00:00+01:00", 0},
+    };
+    for (const auto& [time, expected] : inside) {
+        std::string path = project(std::string("[build]\nfile_time = ") + time + "\n" + kMinimal +
+                                   "  [[component.action]]\n  file = 'f.txt'\n  to = 'C:\\x'\n");
+        PayloadArchive archive(build(path).c_str());
+        EXPECT_EQ(ticks(record(archive, 0, 0).lastWriteTime), expected) << time;
+    }
+
+    // SOURCE_DATE_EPOCH outside the range is refused before anything is read.
+    std::string plain = project(kMinimal, "plain.toml");
+    for (const char* epoch : {"9223372036854775807", "-11644473601"}) {
+        setenv("SOURCE_DATE_EPOCH", epoch, 1);
+        std::string message = errorOf([&] { build(plain); });
+        EXPECT_EQ(message, std::string("SOURCE_DATE_EPOCH: ") + epoch +
+                               " is outside the times a file can carry: expected from "
+                               "-11644473600 to 910692730085 seconds since 1970 (years 1601 to "
+                               "30828)");
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_THROW(
+        builder::loadProject(plain, builder::LoadOptions{builder::Arch::X86, false, INT64_MAX}),
+        builder::ProjectError)
+        << "the builder refuses the time when given it directly";
+}
+
 // ---------------------------------------------------------------- errors
 
 struct ErrorCase {
@@ -655,6 +687,14 @@ const ErrorCase kErrors[] = {
      "component[0].action[0].run",
      "the character \"\xE2\x98\x83\" does not exist in code page 1252"},
     {"broken TOML", "run = 'x\n", 5, "", "not valid TOML"},
+    {"file time past the 64-bit limit", "run = 'x'\n[build]\nfile_time = 9223372036854775807\n", 7,
+     "build.file_time", "outside the times a file can carry"},
+    {"file time a second past the latest", "run = 'x'\n[build]\nfile_time = 910692730086\n", 7,
+     "build.file_time", "outside the times a file can carry"},
+    {"file time before 1601", "run = 'x'\n[build]\nfile_time = -11644473601\n", 7,
+     "build.file_time", "outside the times a file can carry"},
+    {"file date before 1601", "run = 'x'\n[build]\nfile_time = 1600-12-31T23:59:59Z\n", 7,
+     "build.file_time", "outside the times a file can carry"},
 };
 
 class BuildErrorTest : public BuildTest, public ::testing::WithParamInterface<ErrorCase> {};

@@ -124,7 +124,7 @@ void ProjectReader::readFiles(const Settings& s, ProjectComponent& component) {
         ProjectAction action;
         ActionRecord& r = action.record;
         r.type = RecordType::File;
-        r.creationTime = r.lastAccessTime = r.lastWriteTime = fileTime(path);
+        r.creationTime = r.lastAccessTime = r.lastWriteTime = fileTime(s, path);
         r.attributes = attributes;
         r.destination = folder + "\\" + *ansiPath;
         action.contentPath = path;

@@ -1,6 +1,10 @@
 #include "tools/builder/file_time.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+
+#include "tools/builder/settings.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -22,15 +26,25 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-FileTimeValue fileTimeOf(int64_t unixSeconds, uint32_t nanoseconds) {
-    constexpr int64_t kEpochDifference = 11644473600;  // 1601 to 1970
-    int64_t seconds = unixSeconds + kEpochDifference;
-    uint64_t ticks =
-        seconds < 0 ? 0 : static_cast<uint64_t>(seconds) * 10000000u + nanoseconds / 100;
+std::string fileTimeRangeText() {
+    return "from " + std::to_string(kEarliestFileTimeSeconds) + " to " +
+           std::to_string(kLatestFileTimeSeconds) + " seconds since 1970 (years 1601 to 30828)";
+}
+
+std::optional<FileTimeValue> fileTimeOf(int64_t unixSeconds, uint32_t nanoseconds) {
+    constexpr uint64_t kLatestTicks = 0x7FFFFFFFFFFFFFFFull;
+    // Checked before any arithmetic: the sum below cannot overflow.
+    if (unixSeconds < kEarliestFileTimeSeconds || unixSeconds > kLatestFileTimeSeconds ||
+        nanoseconds >= 1000000000u) {
+        return std::nullopt;
+    }
+    uint64_t seconds = static_cast<uint64_t>(unixSeconds - kEarliestFileTimeSeconds);
+    uint64_t ticks = seconds * 10000000u + nanoseconds / 100;
+    if (ticks > kLatestTicks) return std::nullopt;
     return FileTimeValue{static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32)};
 }
 
-FileTimeValue sourceFileTime(const std::string& path) {
+std::optional<FileTimeValue> sourceFileTime(const std::string& path) {
 #ifdef _WIN32
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(std::filesystem::path(path).wstring().c_str(), GetFileExInfoStandard,
@@ -45,15 +59,40 @@ FileTimeValue sourceFileTime(const std::string& path) {
 #endif
 }
 
+bool parseSourceDateEpoch(const std::string& text, int64_t* seconds, std::string* problem) {
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0') {
+        *problem = "expected seconds since 1970, not \"" + text + "\"";
+        return false;
+    }
+    if (errno == ERANGE || !fileTimeOf(value, 0)) {
+        *problem = text + " is outside the times a file can carry: expected " + fileTimeRangeText();
+        return false;
+    }
+    *seconds = value;
+    return true;
+}
+
 std::optional<FileTimeValue> fixedFileTime(const Settings* build,
                                            std::optional<int64_t> sourceDateEpoch) {
     const toml::node* time = build != nullptr ? build->node("file_time") : nullptr;
     if (time == nullptr || (time->is_string() && time->as_string()->get() == "source")) {
-        if (sourceDateEpoch) return fileTimeOf(*sourceDateEpoch, 0);
-        return std::nullopt;
+        if (!sourceDateEpoch) return std::nullopt;
+        std::optional<FileTimeValue> fixed = fileTimeOf(*sourceDateEpoch, 0);
+        if (!fixed) {
+            throw ProjectError(Diagnostic{"SOURCE_DATE_EPOCH", 0, 0, "",
+                                          std::to_string(*sourceDateEpoch) +
+                                              " is outside the times a file can carry: expected " +
+                                              fileTimeRangeText()});
+        }
+        return fixed;
     }
-    if (time->is_integer()) return fileTimeOf(time->as_integer()->get(), 0);
-    if (time->is_date_time() || time->is_date()) {
+    std::optional<FileTimeValue> fixed;
+    if (time->is_integer()) {
+        fixed = fileTimeOf(time->as_integer()->get(), 0);
+    } else if (time->is_date_time() || time->is_date()) {
         toml::date date;
         toml::time clock{};
         int64_t offsetMinutes = 0;
@@ -67,11 +106,17 @@ std::optional<FileTimeValue> fixedFileTime(const Settings* build,
         }
         int64_t seconds = daysFromCivil(date.year, date.month, date.day) * 86400 +
                           clock.hour * 3600 + clock.minute * 60 + clock.second - offsetMinutes * 60;
-        return fileTimeOf(seconds, clock.nanosecond);
+        fixed = fileTimeOf(seconds, clock.nanosecond);
+    } else {
+        build->fail("file_time",
+                    "expected \"source\", a date and time such as 2024-05-01T12:00:00Z, "
+                    "or seconds since 1970");
     }
-    build->fail("file_time",
-                "expected \"source\", a date and time such as 2024-05-01T12:00:00Z, "
-                "or seconds since 1970");
+    if (!fixed) {
+        build->fail("file_time",
+                    "outside the times a file can carry: expected a time " + fileTimeRangeText());
+    }
+    return fixed;
 }
 
 }  // namespace saddlebag::builder

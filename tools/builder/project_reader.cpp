@@ -142,8 +142,14 @@ void ProjectReader::readBuild(const toml::table& root) {
     fixedTime_ = fixedFileTime(&s, options_.sourceDateEpoch);
 }
 
-FileTimeValue ProjectReader::fileTime(const std::string& path) const {
-    return fixedTime_ ? *fixedTime_ : sourceFileTime(path);
+FileTimeValue ProjectReader::fileTime(const Settings& s, const std::string& path) const {
+    if (fixedTime_) return *fixedTime_;
+    std::optional<FileTimeValue> time = sourceFileTime(path);
+    if (!time) {
+        s.fail("file", path + ": its modification time is outside the times a file can carry (" +
+                           fileTimeRangeText() + "); set [build] file_time");
+    }
+    return *time;
 }
 
 std::string readFile(const std::string& path) {

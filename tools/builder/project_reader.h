@@ -61,7 +61,8 @@ private:
     void readRegistry(const Settings& s, ProjectAction& action);
     void readShortcut(const Settings& s, ProjectAction& action);
     void addUninstallComponent();
-    FileTimeValue fileTime(const std::string& path) const;
+    // A file record's time; `s` names the action for an error.
+    FileTimeValue fileTime(const Settings& s, const std::string& path) const;
 
     LoadOptions options_;
     Project project_;

@@ -21,6 +21,7 @@
 #include "payload/payload_archive.h"
 #include "payload/payload_writer.h"
 #include "tools/builder/ansi_encoding.h"
+#include "tools/builder/file_time.h"
 #include "tools/builder/project.h"
 #include "tools/cli/command_error.h"
 #include "tools/cli/json_writer.h"
@@ -86,11 +87,10 @@ private:
 std::optional<int64_t> sourceDateEpoch() {
     const char* value = std::getenv("SOURCE_DATE_EPOCH");
     if (value == nullptr || *value == '\0') return std::nullopt;
-    char* end = nullptr;
-    long long seconds = std::strtoll(value, &end, 10);
-    if (*end != '\0') {
-        throw CommandError(std::string("SOURCE_DATE_EPOCH: expected seconds since 1970, not \"") +
-                           value + "\"");
+    int64_t seconds = 0;
+    std::string problem;
+    if (!builder::parseSourceDateEpoch(value, &seconds, &problem)) {
+        throw CommandError("SOURCE_DATE_EPOCH: " + problem);
     }
     return seconds;
 }
