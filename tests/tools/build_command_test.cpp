@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@
 #include "tests/support/temp_dir.h"
 #include "tools/builder/project.h"
 #include "tools/cli/command_error.h"
-#include "tools/saddlebag/build_commands.h"
+#include "tools/saddlebag/build_command.h"
+#include "tools/saddlebag/info_command.h"
 
 namespace saddlebag::commands {
 namespace {
@@ -49,6 +51,13 @@ uint64_t ticks(const FileTimeValue& t) {
 
 using testing::errorOf;
 
+// What info prints.
+std::string infoText(const InfoOptions& options) {
+    std::ostringstream out;
+    info(options, out);
+    return out.str();
+}
+
 class BuildTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,8 +78,14 @@ protected:
         return o;
     }
     std::string build(const std::string& projectPath, const std::string& out = "setup.exe") {
-        commands::build(options(projectPath, out));
+        run(options(projectPath, out));
         return dir.file(out);
+    }
+    // Builds; what the command reports.
+    static std::string run(const BuildOptions& o) {
+        std::ostringstream report;
+        commands::build(o, report);
+        return report.str();
     }
     static ActionRecord record(PayloadArchive& archive, int component, int action) {
         uint32_t size = 0;
@@ -281,9 +296,7 @@ TEST_F(BuildTest, TheExampleArrivesExactly) {
 
 TEST_F(BuildTest, InfoShowsTheExampleDecoded) {
     std::string installer = build(exampleProject());
-    ::testing::internal::CaptureStdout();
-    info(InfoOptions{installer, false, 1252});
-    std::string text = ::testing::internal::GetCapturedStdout();
+    std::string text = infoText(InfoOptions{installer, false, 1252});
     for (const char* line : {
              "name              \"Hello Saddlebag\"",
              "flags             0x2: dialog, destination changeable, program group fixed",
@@ -309,9 +322,7 @@ TEST_F(BuildTest, InfoShowsTheExampleDecoded) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
 
-    ::testing::internal::CaptureStdout();
-    info(InfoOptions{installer, true, 1252});
-    std::string json = ::testing::internal::GetCapturedStdout();
+    std::string json = infoText(InfoOptions{installer, true, 1252});
     for (const char* fragment : {
              "\"name\": \"Hello Saddlebag\"",
              "\"flags\": 2",
@@ -342,20 +353,16 @@ TEST_F(BuildTest, InfoShowsADamagedRecordAsDamaged) {
     std::string installer = dir.file("damaged.exe");
     writer.writeWithImage(kImage, installer);
 
-    ::testing::internal::CaptureStdout();
-    info(InfoOptions{installer, false, 1252});
-    std::string text = ::testing::internal::GetCapturedStdout();
+    std::string text = infoText(InfoOptions{installer, false, 1252});
     EXPECT_NE(text.find("0\\0    DAMAGED record of 8 bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("0\\1    type 9: nothing"), std::string::npos) << text;
-    ::testing::internal::CaptureStdout();
-    info(InfoOptions{installer, true, 1252});
-    std::string json = ::testing::internal::GetCapturedStdout();
+    std::string json = infoText(InfoOptions{installer, true, 1252});
     size_t damaged = json.find("\"type\": \"damaged\"");
     ASSERT_NE(damaged, std::string::npos) << json;
     EXPECT_EQ(json.find("\"size\": 8", damaged), json.find("\"size\"", damaged)) << json;
 
     EXPECT_NE(errorOf([&] {
-                  info(InfoOptions{dir.file("stub.exe"), false, 1252});
+                  infoText(InfoOptions{dir.file("stub.exe"), false, 1252});
               }).find("no payload"),
               std::string::npos);
 }
@@ -393,7 +400,7 @@ all_users = false
     EXPECT_EQ(plain.readText("UserMenu"), "1");
     BuildOptions silent = options(path, "silent.exe");
     silent.silent = true;
-    commands::build(silent);
+    run(silent);
     PayloadArchive forced(dir.file("silent.exe").c_str());
     EXPECT_EQ(forced.readText("flags"), word(0x5));
 }
@@ -705,7 +712,7 @@ TEST_P(BuildErrorTest, NamesFileLineSettingAndLeavesNoOutput) {
     std::string out = dir.file("out.exe");
     testing::writeWholeFile(out, "previous installer");
     BuildOptions o = options(path, "out.exe");
-    std::string message = errorOf([&] { commands::build(o); });
+    std::string message = errorOf([&] { run(o); });
     std::string where = path + ":" + std::to_string(c.line) + ":";
     EXPECT_EQ(message.rfind(where, 0), 0u) << c.what << ": " << message;
     if (*c.setting != '\0') {
@@ -767,8 +774,7 @@ TEST_F(BuildTest, StubMustBeAWindowsProgram) {
     writeFile(dir.file("not.exe"), "ELF");
     BuildOptions o = options(project(kMinimal));
     o.stub = dir.file("not.exe");
-    EXPECT_NE(errorOf([&] { commands::build(o); }).find("not.exe: not a Windows program"),
-              std::string::npos);
+    EXPECT_NE(errorOf([&] { run(o); }).find("not.exe: not a Windows program"), std::string::npos);
     EXPECT_FALSE(testing::fileExists(o.output));
 }
 
