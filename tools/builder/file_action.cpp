@@ -1,10 +1,11 @@
+#include "tools/builder/project_reader.h"
+
 #include <algorithm>
 #include <filesystem>
 
 #include "engine/record_vocabulary.h"
 #include "tools/builder/ansi_encoding.h"
 #include "tools/builder/file_patterns.h"
-#include "tools/builder/project_reader.h"
 
 namespace saddlebag::builder {
 

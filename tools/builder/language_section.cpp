@@ -1,8 +1,9 @@
+#include "tools/builder/project_reader.h"
+
 #include <algorithm>
 
 #include "tools/builder/ansi_encoding.h"
 #include "tools/builder/builtin_texts.h"
-#include "tools/builder/project_reader.h"
 
 namespace saddlebag::builder {
 

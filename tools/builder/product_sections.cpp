@@ -1,8 +1,9 @@
+#include "tools/builder/project_reader.h"
+
 #include <filesystem>
 
 #include "engine/record_vocabulary.h"
 #include "tools/builder/license_rtf.h"
-#include "tools/builder/project_reader.h"
 
 namespace saddlebag::builder {
 

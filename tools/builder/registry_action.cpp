@@ -1,7 +1,8 @@
+#include "tools/builder/project_reader.h"
+
 #include <cctype>
 
 #include "engine/record_vocabulary.h"
-#include "tools/builder/project_reader.h"
 
 namespace saddlebag::builder {
 

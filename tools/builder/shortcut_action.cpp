@@ -1,9 +1,10 @@
+#include "tools/builder/project_reader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
 
 #include "engine/record_vocabulary.h"
-#include "tools/builder/project_reader.h"
 
 namespace saddlebag::builder {
 

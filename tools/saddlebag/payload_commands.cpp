@@ -7,7 +7,6 @@
 #include <string>
 
 #include "io/crc32.h"
-#include "io/mapped_file.h"
 #include "payload/format.h"
 #include "payload/payload_archive.h"
 #include "tools/builder/ansi_encoding.h"

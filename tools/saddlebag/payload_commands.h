@@ -1,4 +1,6 @@
 #pragma once
+// saddlebag list, extract and verify: an installer's entries shown, written out
+// as files, or checked.
 #include <ostream>
 #include <string>
 #include <vector>
