@@ -14,6 +14,14 @@ std::string controlText(HWND dialog, int id) {
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
 }
+
+// OK and the licence's accept button share one place, and the template makes
+// both default push buttons: Enter must press the one the page shows.
+void makeDefaultButton(HWND dialog, int shown, int hidden) {
+    SendMessageA(GetDlgItem(dialog, hidden), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(shown), 0);
+    SendMessageA(GetDlgItem(dialog, shown), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
 }  // namespace
 
 void InstallContext::fillContent() {
@@ -39,6 +47,7 @@ void InstallContext::fillContent() {
         streamLicense(control::kLicenseText, license);
         showGroup(kSettingsGroup, false);
         showGroup(kLicenseGroup, true);
+        makeDefaultButton(dialogWindow, control::kAcceptLicense, control::kOk);
         SetFocus(GetDlgItem(dialogWindow, control::kLicenseText));
     } else {
         showSettingsPage();
@@ -48,6 +57,7 @@ void InstallContext::fillContent() {
 void InstallContext::showSettingsPage() {
     showGroup(kLicenseGroup, false);
     showGroup(kSettingsGroup, true);
+    makeDefaultButton(dialogWindow, control::kOk, control::kAcceptLicense);
     if (fixedProgramGroup) fixProgramGroup();
     if (fixedProductPath) fixDestination();
 }
