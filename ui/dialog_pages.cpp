@@ -4,6 +4,7 @@
 #include "engine/ansi_text.h"
 #include "payload/entry_keys.h"
 #include "ui/controls.h"
+#include "ui/dpi_scaling.h"
 
 namespace saddlebag {
 
@@ -31,7 +32,7 @@ void InstallContext::fillContent() {
 
     fillComponentList();
 
-    logoBitmap = loadLogoBitmap(keys::kLogo);
+    logoBitmap = scaleBitmapForDpi(loadLogoBitmap(keys::kLogo), windowDpi(dialogWindow));
     if (logoBitmap != nullptr) {
         HWND logo = GetDlgItem(dialogWindow, control::kLogo);
         SendMessageA(logo, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logoBitmap));
