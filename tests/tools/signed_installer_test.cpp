@@ -19,6 +19,7 @@
 #include "tests/installer/wine_session.h"
 #include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
+#include "tools/builder/manifest_patch.h"
 #include "tools/saddlebag/build_commands.h"
 #include "tools/saddlebag/payload_commands.h"
 
@@ -268,5 +269,36 @@ TEST_F(SignedInstaller, InstallsUnderWineLikeTheUnsignedOne) {
     }
 }
 
+// The builder's manifest values as Windows (here wine64) meets them: images
+// patched to asInvoker, with and without the UTF-8 code page, start and
+// install. Wine applies the manifest's code page, as Windows 10 1903 and later
+// do, so the one marked for UTF-8 runs in code page 65001 and does not refuse.
+TEST_F(SignedInstaller, PatchedManifestsRunAndInstall) {
+    const std::string stub = testing::readWholeFile(SADDLEBAG_STUB_X64);
+    auto buildWith = [](const std::string& image, const std::string& name) {
+        writeWholeFile(path(name + ".stub"), image);
+        commands::BuildOptions options;
+        options.project = kExample + "saddlebag.toml";
+        options.output = path(name);
+        options.arch = "x64";
+        options.silent = true;
+        options.quiet = true;
+        options.stub = path(name + ".stub");
+        commands::build(options);
+    };
+    buildWith(builder::patchManifest(stub, {builder::ExecutionLevel::AsInvoker, true}), "utf8.exe");
+    buildWith(builder::patchManifest(stub, {builder::ExecutionLevel::AsInvoker, false}),
+              "as-invoker.exe");
+
+    std::string folder = path("manifest.wine");
+    fs::create_directories(folder);
+    testing::WineSession wine(folder);
+    ASSERT_TRUE(wine.ready());
+    for (const char* name : {"utf8.exe", "as-invoker.exe"}) {
+        EXPECT_EQ(wine.run(path(name)), 0) << name;
+        EXPECT_TRUE(testing::fileExists(wine.hostPath(kProductPath + "\\Uninst.log"))) << name;
+        fs::remove_all(wine.hostPath(kProductPath));
+    }
+}
 }  // namespace
 }  // namespace saddlebag
