@@ -297,7 +297,13 @@ TEST_F(SignedInstaller, PatchedManifestsRunAndInstall) {
     for (const char* name : {"utf8.exe", "as-invoker.exe"}) {
         EXPECT_EQ(wine.run(path(name)), 0) << name;
         EXPECT_TRUE(testing::fileExists(wine.hostPath(kProductPath + "\\Uninst.log"))) << name;
-        fs::remove_all(wine.hostPath(kProductPath));
+        // The deferred program writes into the folder after the run; once
+        // it has, the folder can go for the next installation.
+        std::string firstRun = wine.hostPath(kProductPath + "\\first-run.txt");
+        for (int i = 0; i < 100 && !testing::fileExists(firstRun); ++i) ::usleep(100000);
+        std::error_code error;
+        fs::remove_all(wine.hostPath(kProductPath), error);
+        EXPECT_FALSE(error) << error.message();
     }
 }
 }  // namespace
