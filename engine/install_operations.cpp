@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/install_log.h"
+#include "engine/library_loading.h"
 
 namespace saddlebag {
 
@@ -111,7 +112,7 @@ void InstallOperations::setRegistryValue(uint32_t rootKey, const std::string& te
 }
 
 void InstallOperations::selfRegisterLibrary(const std::string& libraryPath) {
-    HMODULE library = LoadLibraryA(libraryPath.c_str());
+    HMODULE library = loadLibraryByFullPath(libraryPath.c_str());
     if (library == nullptr) return;
     using RegisterServer = HRESULT(WINAPI*)();
     auto registerServer = reinterpret_cast<RegisterServer>(

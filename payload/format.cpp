@@ -1,6 +1,7 @@
 #include "payload/format.h"
 
 #include "io/byte_order.h"
+#include "payload/pe_image.h"
 
 namespace saddlebag {
 
@@ -25,19 +26,23 @@ bool trailerAccepted(const PayloadTrailer& t) {
            (t.formatWord & 0x0F) == kFormatVersion && (t.formatWord & 0xF0) == 0;
 }
 
-bool locatePayload(const uint8_t* file, uint32_t fileSize, PayloadLocation* out) {
-    if (fileSize < kTrailerSize) return false;
-    uint32_t trailerStart = fileSize - kTrailerSize;
+namespace {
+
+// The trailer test and the bounds of the parts for a payload that ends at
+// `payloadEnd`.
+bool locateBefore(const uint8_t* file, uint32_t payloadEnd, PayloadLocation* out) {
+    if (payloadEnd < kTrailerSize) return false;
+    uint32_t trailerStart = payloadEnd - kTrailerSize;
     ByteSource source(file + trailerStart, kTrailerSize);
     uint8_t bytes[kTrailerSize] = {};
     source.read(bytes, kTrailerSize);
     PayloadTrailer trailer = parseTrailer(bytes);
     if (!trailerAccepted(trailer)) return false;
 
-    // The directory lies |directoryOffset| bytes before the end of the file and
-    // needs room for its header before the trailer. 64-bit arithmetic keeps
-    // every sum exact.
-    int64_t directoryPosition = int64_t{fileSize} + trailer.directoryOffset;
+    // The directory lies |directoryOffset| bytes before the end of the payload
+    // and needs room for its header before the trailer. 64-bit arithmetic
+    // keeps every sum exact.
+    int64_t directoryPosition = int64_t{payloadEnd} + trailer.directoryOffset;
     if (directoryPosition < 0 || directoryPosition + kDirectoryHeaderSize > trailerStart)
         return false;
     int64_t dataBase = directoryPosition - int64_t{trailer.payloadSpan};
@@ -46,8 +51,23 @@ bool locatePayload(const uint8_t* file, uint32_t fileSize, PayloadLocation* out)
     out->dataBase = static_cast<uint32_t>(dataBase);
     out->directoryPosition = static_cast<uint32_t>(directoryPosition);
     out->directoryEnd = trailerStart;
+    out->payloadEnd = payloadEnd;
     out->formatWord = trailer.formatWord;
     return true;
+}
+
+}  // namespace
+
+bool locatePayload(const uint8_t* file, uint32_t fileSize, PayloadLocation* out) {
+    // A signed file carries its certificate table behind the payload, perhaps
+    // after zero bytes that the signing tool added to align it: the nearest
+    // accepted trailer among those ends is the payload's.
+    uint32_t zeroes = 0;
+    uint32_t end = unsignedLength(file, fileSize, &zeroes);
+    for (uint32_t skipped = 0; skipped <= zeroes; ++skipped) {
+        if (locateBefore(file, end - skipped, out)) return true;
+    }
+    return false;
 }
 
 bool readDirectoryHeader(ByteSource& source, DirectoryHeader* out) {

@@ -3,8 +3,12 @@
 //
 //   [image][data area][directory block: header + compressed records][trailer]
 //
-// The 16-byte trailer at the very end locates everything else. All integers are
-// little-endian; nothing is aligned or padded.
+// The 16-byte trailer at the end of the payload locates everything else: the
+// payload ends at the end of the file, or where a signature's certificate
+// table begins. All integers are little-endian; nothing inside the trailer,
+// directory header or records is aligned or padded. Writers pad between the
+// directory stream and the trailer so that the file's length is a multiple of
+// 8, which signing tools need; readers ignore those bytes.
 #include <cstdint>
 #include <string>
 
@@ -27,7 +31,7 @@ constexpr uint32_t kDirectoryHeaderSize = 12;
 struct PayloadTrailer {
     uint32_t magic;
     uint32_t payloadSpan;     // length of the data area
-    int32_t directoryOffset;  // directory position - file size; negative
+    int32_t directoryOffset;  // directory position - payload end; negative
     uint32_t formatWord;
 };
 
@@ -41,12 +45,16 @@ struct PayloadLocation {
     uint32_t dataBase;           // first byte of the data area
     uint32_t directoryPosition;  // first byte of the directory block
     uint32_t directoryEnd;       // first byte of the trailer
+    uint32_t payloadEnd;         // one past the trailer: the file's end, or its signature's start
     uint32_t formatWord;
 };
 
 // Validates the trailer of a file image of `fileSize` bytes and locates its
-// payload. False means the file carries no payload; nothing outside
-// [file, file + fileSize) is read, whatever the trailer says.
+// payload. The payload ends at the end of the file, or, in a signed file, where
+// its certificate table begins (up to 7 zero bytes of alignment before that
+// table are passed over; payload/pe_image.h). False means the file carries no
+// payload; nothing outside [file, file + fileSize) is read, whatever the
+// trailer or the image's headers say.
 bool locatePayload(const uint8_t* file, uint32_t fileSize, PayloadLocation* out);
 
 struct DirectoryHeader {

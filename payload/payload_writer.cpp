@@ -435,8 +435,15 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
         header);
     out.write(header, sizeof header);
     out.write(stream.data(), stream.size());
+    // Zero bytes up to a file length that is a multiple of 8: signing tools
+    // align the certificate table they append, and need add nothing then.
+    const uint8_t zeros[kInstallerAlignment] = {};
+    const uint32_t padding = static_cast<uint32_t>(
+        (kInstallerAlignment - (out.position() + kTrailerSize) % kInstallerAlignment) %
+        kInstallerAlignment);
+    out.write(zeros, padding);
 
-    uint64_t tailLength = kDirectoryHeaderSize + stream.size() + kTrailerSize;
+    uint64_t tailLength = kDirectoryHeaderSize + stream.size() + padding + kTrailerSize;
     if (tailLength > 0x7FFFFFFF) throw PayloadError("the directory would pass 2 GiB");
     PayloadTrailer trailer{kTrailerMagic, static_cast<uint32_t>(directoryPosition - dataBase),
                            -static_cast<int32_t>(tailLength), kFormatWordWritten | kFormatCrcFlag};

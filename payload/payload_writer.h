@@ -1,7 +1,10 @@
 #pragma once
 // Writes a payload behind an executable image (host tools only):
 //
-//   image | data area | directory block | trailer
+//   image | data area | directory block | padding | trailer
+//
+// The padding (0 to 7 zero bytes) makes the installer's length a multiple of
+// kInstallerAlignment, so that a signature can be appended as it is.
 //
 // Entries added with addFile go to the data area in the order they were added,
 // compressed, or stored where compression would make them larger; the solid
@@ -18,6 +21,8 @@
 #include <vector>
 
 namespace saddlebag {
+
+constexpr uint32_t kInstallerAlignment = 8;
 
 class PayloadError : public std::runtime_error {
 public:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job. Installs what is missing, builds everything, builds the
-# installer of the example product (examples/hello) and installs it silently
-# under wine64 in a fresh prefix; then prints what the installation left: the
+# installer of the example product (examples/hello), signs the x86_64 one with
+# a throwaway certificate and installs that silently under wine64 in a fresh
+# prefix; then prints what the installation left: the
 # installed files, "Uninst.log" and the product's Uninstall registry values.
 # Last it opens the product's installer with its dialog on an Xvfb display of
 # its own and saves the first page as out/demo/hello-dialog.png (skipped when
@@ -61,9 +62,22 @@ echo "== saddlebag build --arch x64 --silent: the same product for wine64"
 "$tool" build examples/hello/saddlebag.toml --arch x64 --silent -o "$work/hello-setup-x64.exe"
 
 echo
-echo "== installing silently under wine64 in a fresh prefix"
+echo "== signing it, as the last step, with a throwaway self-signed certificate"
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Saddlebag Demo Signer" \
+  -keyout "$work/demo-key.pem" -out "$work/demo-cert.pem" >/dev/null 2>&1
+osslsigncode sign -certs "$work/demo-cert.pem" -key "$work/demo-key.pem" -n "Hello Saddlebag" \
+  -in "$work/hello-setup-x64.exe" -out "$work/hello-setup-x64-signed.exe" >/dev/null
+osslsigncode verify -CAfile "$work/demo-cert.pem" -in "$work/hello-setup-x64-signed.exe" |
+  grep -E '^(Signature verification|Number of verified)'
+"$tool" verify "$work/hello-setup-x64-signed.exe"
+echo
+echo "== saddlebag info of the signed installer"
+"$tool" info "$work/hello-setup-x64-signed.exe"
+
+echo
+echo "== installing the signed installer silently under wine64 in a fresh prefix"
 scripts/wine.sh setup
-scripts/wine.sh run "$work/hello-setup-x64.exe"
+scripts/wine.sh run "$work/hello-setup-x64-signed.exe"
 product="$WINEPREFIX/drive_c/Program Files/Saddlebag Authors/Hello Saddlebag"
 # The deferred program runs after the installer has ended.
 for _ in $(seq 100); do [ -f "$product/first-run.txt" ] && break; sleep 0.1; done

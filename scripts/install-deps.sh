@@ -10,7 +10,7 @@ packages=(
   mingw-w64 mingw-w64-tools g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine64 xvfb xauth x11-apps imagemagick
   libbz2-dev libdivsufsort-dev libcli11-dev libtomlplusplus-dev
-  clang-format
+  clang-format osslsigncode openssl
 )
 
 missing=()

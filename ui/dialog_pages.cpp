@@ -3,6 +3,7 @@
 #include "engine/ansi_text.h"
 #include "payload/entry_keys.h"
 #include "ui/controls.h"
+#include "ui/dpi_scaling.h"
 #include "ui/wizard_dialog.h"
 
 namespace saddlebag {
@@ -14,6 +15,14 @@ std::string controlText(HWND dialog, int id) {
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
 }
+
+// OK and the licence's accept button share one place, and the template makes
+// both default push buttons: Enter must press the one the page shows.
+void makeDefaultButton(HWND dialog, int shown, int hidden) {
+    SendMessageA(GetDlgItem(dialog, hidden), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(shown), 0);
+    SendMessageA(GetDlgItem(dialog, shown), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
 }  // namespace
 
 void WizardDialog::fillContent() {
@@ -23,7 +32,7 @@ void WizardDialog::fillContent() {
 
     fillComponentList();
 
-    logoBitmap = loadLogoBitmap(keys::kLogo);
+    logoBitmap = scaleBitmapForDpi(loadLogoBitmap(keys::kLogo), windowDpi(dialogWindow));
     if (logoBitmap != nullptr) {
         HWND logo = GetDlgItem(dialogWindow, control::kLogo);
         SendMessageA(logo, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logoBitmap));
@@ -39,6 +48,7 @@ void WizardDialog::fillContent() {
         streamLicense(control::kLicenseText, license);
         showGroup(kSettingsGroup, false);
         showGroup(kLicenseGroup, true);
+        makeDefaultButton(dialogWindow, control::kAcceptLicense, control::kOk);
         SetFocus(GetDlgItem(dialogWindow, control::kLicenseText));
     } else {
         showSettingsPage();
@@ -48,6 +58,7 @@ void WizardDialog::fillContent() {
 void WizardDialog::showSettingsPage() {
     showGroup(kLicenseGroup, false);
     showGroup(kSettingsGroup, true);
+    makeDefaultButton(dialogWindow, control::kOk, control::kAcceptLicense);
     if (fixedProgramGroup) fixProgramGroup();
     if (fixedProductPath) fixDestination();
 }

@@ -358,6 +358,17 @@ int main(int argc, char** argv) {
             } else {
                 print("selected " + selected);
             }
+        } else if (command == "defid") {
+            LRESULT id = SendMessageA(wizard, DM_GETDEFID, 0, 0);
+            print(HIWORD(id) == DC_HASDEFID ? static_cast<int>(LOWORD(id)) : 0);
+        } else if (command == "enter") {
+            // Enter as the dialog's message loop sees it, in the control
+            // with the id given: the dialog manager presses the default
+            // button unless the control wants the key itself.
+            HWND control = item(number(next()));
+            PostMessageA(control, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            PostMessageA(control, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+            print("pressed");
         } else if (command == "msgbox") {
             HWND box = waitForOtherDialog();
             if (box == nullptr) {

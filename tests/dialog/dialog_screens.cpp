@@ -8,7 +8,10 @@
 //   dialog_screens --installer SETUP_EXE OUTPUT_PNG
 //       The first page of any x86_64 installer that is not silent; the
 //       dialog is then cancelled.
+//   --dpi N before either form: the screen's DPI (wine's LogPixels) is N, 96
+//       otherwise; the README's pictures are then named dialog-PAGE-Ndpi.png.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -48,7 +51,7 @@ bool fail(const char* what) {
     return false;
 }
 
-bool takePictures(DialogSession& session, const std::string& folder) {
+bool takePictures(DialogSession& session, const std::string& folder, const std::string& suffix) {
     Product product;
     product.name = "Saddlebag Example";
     product.company = "Saddlebag";
@@ -81,14 +84,16 @@ bool takePictures(DialogSession& session, const std::string& folder) {
     session.start(installer);
     if (session.ask({"wait"}) != "found") return fail("the dialog did not open");
     std::string window = session.ask({"window"});
-    if (!session.screenshot(window, folder + "/dialog-licence.png")) return fail("licence page");
+    if (!session.screenshot(window, folder + "/dialog-licence" + suffix + ".png"))
+        return fail("licence page");
 
     session.drive({"click", "5", "waitvisible", "225", "selectrow", "0"});
-    if (!session.screenshot(window, folder + "/dialog-settings.png")) return fail("settings page");
+    if (!session.screenshot(window, folder + "/dialog-settings" + suffix + ".png"))
+        return fail("settings page");
 
     session.drive({"click", "1"});
     if (!session.waitUntilHeld(go)) return fail("the installation did not reach its hold");
-    if (!session.screenshot(window, folder + "/dialog-installing.png"))
+    if (!session.screenshot(window, folder + "/dialog-installing" + suffix + ".png"))
         return fail("installation page");
     session.release(go);
     std::string box = session.ask({"msgbox"});
@@ -111,12 +116,27 @@ bool pictureInstaller(DialogSession& session, const std::string& installer,
 
 }  // namespace
 
+// Wine takes the screen's DPI from LogPixels when a program starts.
+void setDpi(DialogSession& session, int dpi) {
+    for (const char* key : {"HKCU\\Control Panel\\Desktop", "HKCC\\Software\\Fonts"}) {
+        session.wine().run("C:\\windows\\system32\\reg.exe", std::string("add '") + key +
+                                                                 "' /v LogPixels /t REG_DWORD /d " +
+                                                                 std::to_string(dpi) + " /f");
+    }
+}
+
 int main(int argc, char** argv) {
-    bool oneInstaller = argc == 4 && std::string(argv[1]) == "--installer";
-    if (argc != 2 && !oneInstaller) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int dpi = 96;
+    if (args.size() >= 2 && args[0] == "--dpi") {
+        dpi = std::atoi(args[1].c_str());
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    bool oneInstaller = args.size() == 3 && args[0] == "--installer";
+    if ((args.size() != 1 && !oneInstaller) || dpi < 96 || dpi > 480) {
         std::fprintf(stderr,
-                     "usage: dialog_screens OUTPUT_FOLDER\n"
-                     "       dialog_screens --installer SETUP_EXE OUTPUT_PNG\n");
+                     "usage: dialog_screens [--dpi N] OUTPUT_FOLDER\n"
+                     "       dialog_screens [--dpi N] --installer SETUP_EXE OUTPUT_PNG\n");
         return 2;
     }
     DialogSession session;
@@ -128,7 +148,9 @@ int main(int argc, char** argv) {
         fail("no wine prefix");
         return 1;
     }
-    bool done =
-        oneInstaller ? pictureInstaller(session, argv[2], argv[3]) : takePictures(session, argv[1]);
+    if (dpi != 96) setDpi(session, dpi);
+    std::string suffix = dpi == 96 ? "" : "-" + std::to_string(dpi) + "dpi";
+    bool done = oneInstaller ? pictureInstaller(session, args[1], args[2])
+                             : takePictures(session, args[0], suffix);
     return done ? 0 : 1;
 }

@@ -68,7 +68,7 @@ VirtualDisplay::VirtualDisplay() {
         std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         if (exists(socket) || exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
         name_ = ":" + std::to_string(n);
-        pid_ = spawn({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
+        pid_ = spawn({"Xvfb", name_, "-screen", "0", "2048x1536x24", "-nolisten", "tcp"}, {}, "");
         // The server is usable once its socket exists; it fails fast when the
         // display was taken meanwhile.
         for (int i = 0; i < 100 && pid_ > 0 && !exists(socket); ++i) {

@@ -494,6 +494,25 @@ TEST_F(Dialog, BrowsedFolderGetsTheAddedFolder) {
     }
 }
 
+// Buttons 5 and 1 share a place and the template makes both default: Enter
+// in the language list must press the one the page shows.
+TEST_F(Dialog, EnterPressesTheButtonOfThePageShown) {
+    product.license = kLicense;
+    Payload payload(product);
+    payload.component(0, "Core", "The program", 3);
+    payload.file(0, 0, "${ProductPath}\\core.dat", "core");
+    ASSERT_TRUE(open(payload));
+
+    EXPECT_EQ(drive({"defid", "enter", "236", "waitvisible", "1", "visible", "5", "defid"}),
+              Lines({"5", "pressed", "1", "0", "1"}));
+    EXPECT_FALSE(installedAnything());
+    EXPECT_EQ(ask({"enter", "236"}), "pressed");
+    EXPECT_EQ(ask({"msgbox"}), "Saddle Dialog|${ProductName} has been installed.");
+    EXPECT_EQ(ask({"gone"}), "gone");
+    EXPECT_EQ(session->finish(), 0);
+    EXPECT_EQ(readWholeFile(host(product.destination + "\\core.dat")), "core");
+}
+
 }  // namespace
 }  // namespace saddlebag
 

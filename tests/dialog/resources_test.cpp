@@ -195,4 +195,41 @@ TEST_F(SetupResources, ManifestAsksForCommonControls6) {
     EXPECT_LT(version, identityEnd) << manifest;
 }
 
+// What Windows reads from the manifest besides the common controls: the
+// installer asks to run elevated, names Windows 7 to 11, and draws itself at
+// the screen's DPI.
+TEST_F(SetupResources, ManifestAsksForElevationOsAndDpi) {
+    DWORD size = 0;
+    const uint8_t* bytes =
+        resource(MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24), &size);  // RT_MANIFEST
+    ASSERT_NE(bytes, nullptr);
+    std::string manifest(reinterpret_cast<const char*>(bytes), size);
+    auto element = [&](const std::string& start) {
+        size_t at = manifest.find(start);
+        return at == std::string::npos ? std::string()
+                                       : manifest.substr(at, manifest.find('>', at) - at + 1);
+    };
+    EXPECT_NE(element("<requestedExecutionLevel").find(" level=\"requireAdministrator\""),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(element("<trustInfo").find("urn:schemas-microsoft-com:asm.v3"), std::string::npos);
+    const char* systems[] = {"35138b9a-5d96-4fbd-8e2d-a2440225f93a",   // 7
+                             "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",   // 8
+                             "1f676c76-80e1-4239-95bb-83d0f6d0da78",   // 8.1
+                             "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"};  // 10 and 11
+    for (const char* id : systems) {
+        EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + id + "}\"/>"),
+                  std::string::npos)
+            << id;
+    }
+    EXPECT_NE(manifest.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                            "WindowsSettings\">PerMonitorV2, System</dpiAwareness>"),
+              std::string::npos);
+    EXPECT_NE(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
+                            "WindowsSettings\">true</dpiAware>"),
+              std::string::npos);
+    EXPECT_EQ(manifest.find("<longPathAware"), std::string::npos);
+    EXPECT_EQ(manifest.find("<activeCodePage"), std::string::npos) << "set by the builder only";
+}
+
 }  // namespace

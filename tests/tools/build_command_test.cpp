@@ -19,9 +19,11 @@
 #include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/words.h"
+#include "tools/builder/manifest_patch.h"
 #include "tools/builder/project.h"
 #include "tools/cli/command_error.h"
 #include "tools/saddlebag/build_command.h"
+#include "tools/saddlebag/embedded_stubs.h"
 #include "tools/saddlebag/info_command.h"
 
 namespace saddlebag::commands {
@@ -517,6 +519,50 @@ name = "Rdzeń"
     EXPECT_EQ(archive.readText("l\\0\\_4"), "Gotowe: za\xBF\xF3\xB3\xE6");
     EXPECT_EQ(archive.readText("l\\0\\_6"), "Installing, please wait...") << "from the base";
     EXPECT_EQ(archive.readText("0\\name"), "Rdze\xF1");
+}
+
+TEST_F(BuildTest, Utf8ProjectsKeepTheirTextsAsTheyAre) {
+    std::string utf8 = R"([build]
+codepage = 65001
+[product]
+name = "Ωmega-日本"
+[[component]]
+name = "Kern ✓"
+)";
+    PayloadArchive archive(build(project(utf8)).c_str());
+    EXPECT_EQ(archive.readText("ProductName"), "Ωmega-日本");
+    EXPECT_EQ(archive.readText("0\\name"), "Kern ✓");
+}
+
+// The carried setup.exe's manifest says how Windows starts it and in which
+// code page; the project changes it in the image the builder writes.
+struct ManifestCase {
+    const char* settings;
+    const char* level;
+    bool utf8;
+};
+
+TEST_F(BuildTest, ManifestFollowsTheExecutionLevelAndCodePage) {
+    const EmbeddedStub stub = embeddedStub(false);
+    if (stub.data == nullptr) GTEST_SKIP() << "built without the i686 setup.exe: " << stub.origin;
+    const ManifestCase cases[] = {
+        {"", "requireAdministrator", false},
+        {"[install]\nexecution_level = \"asInvoker\"\n", "asInvoker", false},
+        {"[install]\nexecution_level = \"highestAvailable\"\n", "highestAvailable", false},
+        {"[build]\ncodepage = 65001\n", "requireAdministrator", true},
+        {"[build]\ncodepage = 65001\n[install]\nexecution_level = \"asInvoker\"\n", "asInvoker",
+         true},
+    };
+    for (const ManifestCase& c : cases) {
+        BuildOptions o = options(project(std::string(c.settings) + kMinimal));
+        o.stub.clear();
+        run(o);
+        std::string image = testing::readWholeFile(o.output).substr(0, stub.size);
+        std::string manifest = builder::imageManifest(image);
+        EXPECT_NE(manifest.find(std::string("level=\"") + c.level + "\""), std::string::npos)
+            << c.settings << manifest;
+        EXPECT_EQ(manifest.find(">UTF-8<") != std::string::npos, c.utf8) << c.settings << manifest;
+    }
 }
 
 TEST_F(BuildTest, APlainTextLicenseBecomesRtf) {

@@ -94,7 +94,30 @@ std::string iconvName(unsigned codePage) {
 
 }  // namespace
 
+// Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+static bool validUtf8(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        uint32_t value = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            if ((b >> 6) != 2) return false;
+            value = (value << 6) | (b & 0x3F);
+        }
+        static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < kSmallest[n] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
 bool codePageSupported(unsigned codePage) {
+    if (codePage == kUtf8CodePage) return true;
 #ifdef _WIN32
     CPINFO info;
     return codePage != CP_UTF8 && GetCPInfo(codePage, &info) != 0;
@@ -109,6 +132,11 @@ bool codePageSupported(unsigned codePage) {
 std::optional<std::string> toAnsi(const std::string& utf8, unsigned codePage, std::string* bad) {
     // The pages the installer meets all agree with ASCII; skip the work.
     if (isAscii(utf8)) return utf8;
+    if (codePage == kUtf8CodePage) {
+        if (validUtf8(utf8)) return utf8;
+        *bad = "invalid UTF-8";
+        return std::nullopt;
+    }
 #ifdef _WIN32
     bool ok = false;
     std::wstring wide = wideFrom(utf8, CP_UTF8, MB_ERR_INVALID_CHARS, &ok);
@@ -147,7 +175,7 @@ std::optional<std::string> toAnsi(const std::string& utf8, unsigned codePage, st
 }
 
 std::string fromAnsi(const std::string& ansi, unsigned codePage) {
-    if (isAscii(ansi)) return ansi;
+    if (isAscii(ansi) || codePage == kUtf8CodePage) return ansi;
     std::string out;
 #ifdef _WIN32
     bool whole = false;

@@ -8,6 +8,10 @@
 
 namespace saddlebag::builder {
 
+// A project that chooses UTF-8 keeps its texts as they are; the builder then
+// marks the carried setup.exe to run with UTF-8 as its ANSI code page.
+constexpr unsigned kUtf8CodePage = 65001;
+
 // True when `codePage` (a Windows code page number such as 1252) can be
 // converted to on this host.
 bool codePageSupported(unsigned codePage);

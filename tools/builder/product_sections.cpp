@@ -35,7 +35,7 @@ void ProjectReader::readInstall(const toml::table& root) {
     const toml::table* install = Settings(diagnostics_, root, "").table("install");
     Settings s(diagnostics_, install != nullptr ? *install : kEmpty, "install");
     s.allowOnly({"destination", "added_folder", "destination_changeable", "program_group",
-                 "program_group_changeable", "all_users", "silent"});
+                 "program_group_changeable", "all_users", "silent", "execution_level"});
     project_.silent = options_.silent || s.flag("silent").value_or(false);
     std::string destination = s.text("destination").value_or("${ProgramsPath}\\${ProductName}");
     if (destination.empty()) s.fail("destination", "the destination folder is empty");
@@ -47,6 +47,16 @@ void ProjectReader::readInstall(const toml::table& root) {
     project_.destinationChangeable = s.flag("destination_changeable").value_or(true);
     project_.programGroupChangeable = s.flag("program_group_changeable").value_or(true);
     project_.allUsers = s.flag("all_users").value_or(true);
+    if (auto level = s.text("execution_level")) {
+        if (*level != "requireAdministrator" && *level != "highestAvailable" &&
+            *level != "asInvoker") {
+            s.fail(
+                "execution_level",
+                "expected \"requireAdministrator\", \"highestAvailable\" or \"asInvoker\", not \"" +
+                    *level + "\"");
+        }
+        project_.executionLevel = *level;
+    }
 }
 
 void ProjectReader::readDialog(const toml::table& root) {

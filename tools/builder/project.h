@@ -51,6 +51,8 @@ struct Project {
     std::string addedFolder;
     std::string programGroup;
     bool allUsers = true;
+    // The requestedExecutionLevel of the carried setup.exe's manifest.
+    std::string executionLevel = "requireAdministrator";
     bool silent = false;
     bool destinationChangeable = true;
     bool programGroupChangeable = true;

@@ -130,11 +130,10 @@ void ProjectReader::readBuild(const toml::table& root) {
     Settings s(diagnostics_, *build, "build");
     s.allowOnly({"codepage", "file_time"});
     if (auto cp = s.number("codepage")) {
-        if (*cp <= 0 || *cp > 65535 || *cp == 65001 ||
-            !codePageSupported(static_cast<unsigned>(*cp))) {
+        if (*cp <= 0 || *cp > 65535 || !codePageSupported(static_cast<unsigned>(*cp))) {
             s.fail("codepage",
                    "expected a Windows ANSI code page such as 1252 (Western) or 1250 "
-                   "(Central European); " +
+                   "(Central European), or 65001 (UTF-8); " +
                        std::to_string(*cp) + " is not one");
         }
         project_.codePage = static_cast<unsigned>(*cp);

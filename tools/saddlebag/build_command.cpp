@@ -12,7 +12,9 @@
 
 #include "engine/action_record.h"
 #include "payload/payload_writer.h"
+#include "tools/builder/ansi_encoding.h"
 #include "tools/builder/file_time.h"
+#include "tools/builder/manifest_patch.h"
 #include "tools/builder/project.h"
 #include "tools/cli/command_error.h"
 #include "tools/cli/formatted_output.h"
@@ -119,6 +121,23 @@ void build(const BuildOptions& options, std::ostream& out) {
         project = builder::loadProject(options.project, load);
     } catch (const builder::ProjectError& error) {
         throw CommandError(error.what());
+    }
+    // The manifest of the carried image says how it runs; the image as built
+    // already says "requireAdministrator" and the system's code page.
+    builder::ManifestSettings manifest;
+    manifest.utf8CodePage = project.codePage == builder::kUtf8CodePage;
+    if (project.executionLevel == "asInvoker") manifest.level = builder::ExecutionLevel::AsInvoker;
+    if (project.executionLevel == "highestAvailable") {
+        manifest.level = builder::ExecutionLevel::HighestAvailable;
+    }
+    if (manifest.utf8CodePage || manifest.level != builder::ExecutionLevel::RequireAdministrator) {
+        try {
+            image = builder::patchManifest(image, manifest);
+        } catch (const builder::ManifestPatchError& error) {
+            throw CommandError(
+                (options.stub.empty() ? std::string("the carried setup.exe") : options.stub) +
+                ": " + error.what());
+        }
     }
     for (const builder::Diagnostic& warning : project.warnings) {
         std::fprintf(stderr, "saddlebag: %s\n", warning.text("warning").c_str());

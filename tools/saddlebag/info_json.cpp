@@ -104,6 +104,14 @@ void printInfoJson(const InstallerInfo& info, const std::string& path, unsigned 
     JsonWriter j;
     j.beginObject();
     j.key("file").value(path).key("size").value(info.fileSize);
+    j.key("signature");
+    if (info.signature) {
+        j.beginObject();
+        j.key("offset").value(info.signature->offset).key("size").value(info.signature->size);
+        j.endObject();
+    } else {
+        j.null();
+    }
     j.key("product").beginObject();
     j.key("name").value(t(s.productName)).key("company").value(t(s.companyName));
     j.key("version").value(t(s.productVersion)).key("destination").value(t(info.productPath));

@@ -22,6 +22,12 @@ public:
         const InstallState& s = info_.state;
         printTo(out_, "%s: %llu bytes\n\n", path.c_str(),
                 static_cast<unsigned long long>(info_.fileSize));
+        if (info_.signature) {
+            printTo(out_, "Signed: certificate table at offset %u, %u bytes\n\n",
+                    info_.signature->offset, info_.signature->size);
+        } else {
+            printTo(out_, "Not signed\n\n");
+        }
         printTo(out_, "Product\n");
         printTo(out_, "  name              %s\n", q(s.productName).c_str());
         printTo(out_, "  company           %s\n", q(s.companyName).c_str());

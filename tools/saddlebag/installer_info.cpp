@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine/product_settings.h"
+#include "io/mapped_file.h"
 #include "payload/entry_keys.h"
 
 namespace saddlebag::commands {
@@ -11,6 +12,12 @@ InstallerInfo readInstaller(PayloadArchive& archive, const std::string& path) {
     InstallerInfo info;
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     info.fileSize = static_cast<uint64_t>(file.tellg());
+    MappedFile mapped;
+    CertificateTable table;
+    if (mapped.openExisting(path.c_str(), false) &&
+        findCertificateTable(mapped.view(), mapped.size(), &table)) {
+        info.signature = table;
+    }
 
     readProductSettings(archive, info.state);
     info.productPath = archive.readText(keys::kProductPath);

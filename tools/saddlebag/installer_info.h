@@ -10,6 +10,7 @@
 #include "engine/action_record.h"
 #include "engine/install_state.h"
 #include "payload/payload_archive.h"
+#include "payload/pe_image.h"
 
 namespace saddlebag::commands {
 
@@ -47,6 +48,8 @@ struct LogoInfo {
 // Everything `info` shows, read the way the installer reads it.
 struct InstallerInfo {
     uint64_t fileSize = 0;
+    // The Authenticode certificate table behind the payload, when signed.
+    std::optional<CertificateTable> signature;
     InstallState state;
     std::string productPath, addedFolder, flagsText, addedMenu, userMenu, uninstallerText;
     const ArchiveEntry* uninstaller = nullptr;
