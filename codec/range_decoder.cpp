@@ -1,23 +1,26 @@
 #include "codec/range_decoder.h"
 
 namespace saddlebag {
+
+ReciprocalTable reciprocalTable;
+
 namespace {
 
-constexpr ReciprocalTable buildReciprocals() {
-    ReciprocalTable table{};
-    for (uint32_t total = 1; total < kReciprocalCount; ++total) {
-        uint32_t log = 0;  // ceil(log2 total)
-        while ((1u << log) < total) ++log;
-        const uint32_t shift = 26 + log;
-        const uint64_t multiplier = ((uint64_t{1} << shift) + total - 1) / total;
-        table.entries[total] = {static_cast<uint32_t>(multiplier), shift};
+// Filled when the program starts rather than stored: 8 KiB less in the
+// installer for a few microseconds of start-up.
+struct ReciprocalFiller {
+    ReciprocalFiller() {
+        for (uint32_t total = 1; total < kReciprocalCount; ++total) {
+            uint32_t log = 0;  // ceil(log2 total)
+            while ((1u << log) < total) ++log;
+            const uint32_t shift = 26 + log;
+            const uint64_t multiplier = ((uint64_t{1} << shift) + total - 1) / total;
+            reciprocalTable.entries[total] = {static_cast<uint32_t>(multiplier), shift};
+        }
     }
-    return table;
-}
+} reciprocalFiller;
 
 }  // namespace
-
-constexpr ReciprocalTable kReciprocals = buildReciprocals();
 
 void RangeDecoder::startDecoder() {
     range = kInitialRange;

@@ -21,11 +21,12 @@ inline constexpr uint32_t kExactNumeratorBound = 1u << 26;
 struct ReciprocalTable {
     Reciprocal entries[kReciprocalCount];  // entry 0 unused
 };
-extern const ReciprocalTable kReciprocals;
+// Filled before main() runs and only read after.
+extern ReciprocalTable reciprocalTable;
 
 inline uint32_t divideByTotal(uint32_t numerator, uint32_t total) {
     if (total < kReciprocalCount) {
-        const Reciprocal q = kReciprocals.entries[total];
+        const Reciprocal q = reciprocalTable.entries[total];
         return static_cast<uint32_t>((static_cast<uint64_t>(numerator) * q.multiplier) >> q.shift);
     }
     return numerator / total;
