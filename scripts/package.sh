@@ -12,7 +12,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-
 tool=out/host/bin/saddlebag
 windows_tool=out/win64/bin/saddlebag.exe
 die() {
