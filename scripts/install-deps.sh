@@ -11,6 +11,7 @@ packages=(
   wine64 xvfb xauth x11-apps imagemagick
   libbz2-dev libdivsufsort-dev libcli11-dev libtomlplusplus-dev
   clang-format osslsigncode openssl
+  dpkg-dev lintian zip unzip help2man man-db file
 )
 
 missing=()
@@ -20,7 +21,14 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The portable saddlebag links libdivsufsort statically, which Debian ships
+# only as a shared library: it is built from the source package.
+static_divsufsort() {
+  bash "$(dirname "$0")/install-static-divsufsort.sh"
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  static_divsufsort
   echo "install-deps: everything is installed"
   exit 0
 fi
@@ -36,4 +44,5 @@ $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q 'install ok installed'; then
   echo "install-deps: wine32 is installed; the tests call /usr/lib/wine/wine64 directly"
 fi
+static_divsufsort
 echo "install-deps: done"

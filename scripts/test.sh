@@ -2,7 +2,8 @@
 # Installs what is missing, builds every preset and runs every test: the native
 # tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the Windows tests under wine64; the end-to-end install test runs both the
-# x86_64 and the shipped i686 setup.exe. Exits non-zero on any failure.
+# x86_64 and the shipped i686 setup.exe; then the release packages are made
+# and installed. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -16,6 +17,8 @@ bash scripts/check-layers.sh
 # it, the native end-to-end install test runs the i686 build too.
 bash scripts/install-wine32.sh
 bash scripts/build.sh win32 win64 native native-asan
+# The release packages, checked last.
+bash scripts/package.sh
 
 jobs=$(nproc)
 status=0
@@ -26,6 +29,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --preset native-asan -j "$jobs" || status=1
 echo "== test: win64 under wine64"
 ctest --preset win64 || status=1
+echo "== test: release packages"
+bash tests/package/package_test.sh || status=1
 
 echo "== tests took $(( $(date +%s) - start )) s"
 exit $status

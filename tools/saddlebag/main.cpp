@@ -10,6 +10,7 @@
 #include "tools/saddlebag/codec_commands.h"
 #include "tools/saddlebag/info_command.h"
 #include "tools/saddlebag/payload_commands.h"
+#include "tools/saddlebag/version.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     // Paths such as /tmp/a.toml are arguments on every platform, never /options.
     app.allow_windows_style_options(false);
-    app.set_version_flag("--version", "saddlebag 0.1.0");
+    app.set_version_flag("--version", saddlebag::versionText());
 
     saddlebag::commands::CodecOptions compressOptions;
     saddlebag::commands::CodecOptions decompressOptions;
