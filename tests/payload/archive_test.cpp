@@ -143,6 +143,31 @@ TEST_F(ArchiveTest, SolidMemberBufferHasExactlyItsSize) {
     EXPECT_EQ(archive.readText("~"), "abcdef") << "the 8-byte name is found as ~";
 }
 
+TEST_F(ArchiveTest, SolidBlockIsDecodedOnceWhetherItReadsOrNot) {
+    std::string content = randomBytes(3000, 3);
+    std::string stream = compressed(content);
+    for (bool damaged : {false, true}) {
+        RawPayload payload;
+        // Cut short, the stream cannot give the block's size.
+        payload.dataArea = damaged ? stream.substr(0, stream.size() / 2) : stream;
+        payload.records.push_back(
+            record(std::string(kSolidBlockStoredName, kSolidBlockStoredNameLength), 0,
+                   static_cast<uint32_t>(payload.dataArea.size()), 3000,
+                   EntryFlag::Compressed | EntryFlag::BlockSorted));
+        for (uint32_t i = 0; i < 300; ++i) {
+            payload.records.push_back(
+                record("m" + std::to_string(i), i * 10, 0, 10, EntryFlag::InSolidBlock));
+        }
+        PayloadArchive archive(save(rawInstaller(payload)).c_str());
+        ASSERT_TRUE(archive.isOpen());
+        for (uint32_t i = 0; i < 300; ++i) {
+            std::string text = archive.readText(("m" + std::to_string(i)).c_str());
+            EXPECT_EQ(text, damaged ? std::string() : content.substr(i * 10, 10)) << i;
+        }
+        EXPECT_EQ(archive.solidBlockDecodes(), 1u) << (damaged ? "damaged" : "intact");
+    }
+}
+
 TEST_F(ArchiveTest, RecordsInAnyOrderGiveTheSameLookups) {
     std::vector<std::string> names = {"b", "a\\1", "", "Z", "a", "~x", "a\\10", "zz", "0"};
     RawPayload payload;
