@@ -24,6 +24,7 @@
 #include "tools/builder/ansi_encoding.h"
 #include "tools/builder/builtin_texts.h"
 #include "tools/builder/file_patterns.h"
+#include "tools/builder/toml_text_check.h"
 
 namespace saddlebag::builder {
 
@@ -1197,6 +1198,7 @@ Project Loader::run() {
                        fs::exists(project_.file, error) ? "not a file" : "no such file"});
     }
     std::string content = readFile(project_.file);
+    checkTomlText(content, project_.file);
     toml::table root;
     try {
         root = toml::parse(content, project_.file);
