@@ -11,6 +11,8 @@ packages=(
   wine64 xvfb xauth x11-apps imagemagick
   libbz2-dev libdivsufsort-dev libcli11-dev libtomlplusplus-dev
   clang-format
+  # The fuzz preset: clang with its sanitizer and libFuzzer runtimes.
+  clang libclang-rt-14-dev
 )
 
 missing=()

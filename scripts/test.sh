@@ -2,7 +2,8 @@
 # Installs what is missing, builds every preset and runs every test: the native
 # tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the Windows tests under wine64; the end-to-end install test runs both the
-# x86_64 and the shipped i686 setup.exe. Exits non-zero on any failure.
+# x86_64 and the shipped i686 setup.exe; then a short run of every fuzz target
+# on its corpus (scripts/fuzz.sh --smoke). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -24,6 +25,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --preset native-asan -j "$jobs" || status=1
 echo "== test: win64 under wine64"
 ctest --preset win64 || status=1
+echo "== fuzz smoke (fuzz preset, about 12 s per target)"
+bash scripts/fuzz.sh --smoke || status=1
 
 echo "== tests took $(( $(date +%s) - start )) s"
 exit $status
