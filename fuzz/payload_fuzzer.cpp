@@ -12,6 +12,7 @@
 #include "engine/install_state.h"
 #include "engine/product_settings.h"
 #include "fuzz/fuzz_support.h"
+#include "io/byte_source.h"
 #include "payload/format.h"
 #include "payload/name_order.h"
 #include "payload/payload_archive.h"
@@ -20,16 +21,29 @@ using namespace saddlebag;
 
 namespace {
 
-// The reader allocates what the directory claims (up to 4 GiB, refused when
-// memory lacks): inputs that claim more than this are opened and looked up but
-// not read, so that the sanitizer's allocation limit reports real growth only.
+// The reader allocates what the directory claims, for the directory itself
+// and for each entry (up to 4 GiB each, refused when memory lacks): inputs
+// that claim more than this are skipped or opened without reading their
+// entries, so that the sanitizer's allocation limit and the timeout report
+// real growth only. (Under the sanitizer a claimed gigabyte costs seconds.)
 constexpr uint32_t kLargestRead = 16u << 20;
+
+bool directoryClaimsTooMuch(const uint8_t* data, size_t size) {
+    PayloadLocation where;
+    if (size > 0xFFFFFFFFu || !locatePayload(data, static_cast<uint32_t>(size), &where))
+        return false;
+    ByteSource directory(data + where.directoryPosition,
+                         where.directoryEnd - where.directoryPosition);
+    DirectoryHeader header;
+    return readDirectoryHeader(directory, &header) && header.directorySize > kLargestRead;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string image = fuzz::scratchFile("setup.exe");
     static const std::string extracted = fuzz::scratchFile("extracted");
+    if (directoryClaimsTooMuch(data, size)) return 0;
     fuzz::writeFile(image, data, size);
 
     PayloadArchive archive(image.c_str());
