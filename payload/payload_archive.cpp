@@ -269,8 +269,10 @@ bool PayloadArchive::extractEntry(const char* name, const char* path, uint32_t* 
         if (blockSorted) {
             ScopedDecoder decoder(&relay_);
             uint64_t produced = 0;
+            // Output past the recorded size is refused as it comes, so a
+            // stream that expands further never fills the disk first.
             complete = decoder.get() != nullptr &&
-                       decoder.get()->decodeToFile(source, sink, &produced) &&
+                       decoder.get()->decodeToFile(source, sink, &produced, entry->size) &&
                        produced == entry->size;
         } else {
             for (uint32_t i = 0; i < entry->size; ++i) sink.put(source.nextByte());
