@@ -6,6 +6,7 @@
 // bytes; extracting an entry that reads gives the same bytes where the format
 // says so, and a failed extraction leaves no file; the solid block is decoded
 // at most once.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -66,35 +67,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t readSize = 0;
         EntryBuffer content = archive.readEntry(name, &readSize);
         std::string text = archive.readText(name);
-        if (!content) {
+        bool read = content != nullptr;
+        if (read) {
+            FUZZ_CHECK(readSize == found->size);
+            FUZZ_CHECK(text.size() == readSize);
+            FUZZ_CHECK(std::memcmp(text.data(), content.get(), readSize) == 0);
+        } else {
             FUZZ_CHECK(text.empty());
-            continue;
         }
-        FUZZ_CHECK(readSize == found->size);
-        FUZZ_CHECK(text.size() == readSize);
-        FUZZ_CHECK(std::memcmp(text.data(), content.get(), readSize) == 0);
         if ((found->flags & EntryFlag::InSolidBlock) != 0) continue;
 
-        // Only entries that read are extracted: a stream that decodes past its
-        // recorded size would otherwise fill the disk before the size is
-        // compared. Reading and extracting agree for the compressed form and
-        // for stored bytes that are all present; the format gives them
-        // different answers for BlockSorted alone (stored when read, decoded
-        // when extracted) and for missing stored bytes (zeros when read, 0xFF
-        // when extracted).
+        // Reading and extracting agree for the compressed form (both decode
+        // exactly the recorded size or fail; an empty entry is extracted
+        // without decoding) and for stored bytes that are all
+        // present; the format gives them different answers for BlockSorted
+        // alone (stored when read, decoded when extracted) and for missing
+        // stored bytes (zeros when read, 0xFF when extracted).
         uint32_t form = found->flags & EntryFlag::BlockSortedStream;
         bool agree =
             form == EntryFlag::BlockSortedStream || (form == 0 && found->storedSize >= found->size);
         uint32_t extractedSize = 0;
-        if (archive.extractEntry(name, extracted.c_str(), &extractedSize)) {
-            FUZZ_CHECK(extractedSize == readSize);
-            std::string onDisk = fuzz::readFile(extracted);
-            if (agree) {
-                FUZZ_CHECK(onDisk.size() == readSize);
-                FUZZ_CHECK(std::memcmp(onDisk.data(), content.get(), readSize) == 0);
-            }
-        } else {
+        std::remove(extracted.c_str());
+        bool extractedOk = archive.extractEntry(name, extracted.c_str(), &extractedSize);
+        if (!extractedOk) {
             FUZZ_CHECK(!fuzz::fileExists(extracted));
+        } else {
+            FUZZ_CHECK(extractedSize == found->size);
+            FUZZ_CHECK(fuzz::readFile(extracted).size() == found->size);
+        }
+        if (form == EntryFlag::BlockSortedStream && found->size != 0)
+            FUZZ_CHECK(extractedOk == read);
+        if (extractedOk && read && agree) {
+            std::string onDisk = fuzz::readFile(extracted);
+            FUZZ_CHECK(std::memcmp(onDisk.data(), content.get(), readSize) == 0);
         }
     }
     FUZZ_CHECK(archive.solidBlockDecodes() <= 1);

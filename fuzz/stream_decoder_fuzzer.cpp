@@ -2,8 +2,9 @@
 // "Res" + letter): decoded into memory as entries are read, and into a file as
 // they are extracted.
 //
-// Property: when the stream decodes into memory, decoding it into a file gives
-// the same bytes.
+// Property: decoding into a file with a limit gives the same answer and the
+// same bytes as decoding into memory of that capacity, also when the stream
+// fails part-way.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ public:
     int blocks = 0;
 };
 
-// More than a few blocks of output from a small input; what passes it counts
-// as a failed memory decode and is not decoded into a file.
+// More than a few blocks of output from a small input; both decodes stop
+// there.
 constexpr uint32_t kCapacity = 8u << 20;
 
 }  // namespace
@@ -41,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t produced = 0;
     bool decoded = decoder.decodeToMemory(source, memory.data(), kCapacity, &produced);
     FUZZ_CHECK(produced <= kCapacity);
-    if (!decoded) return 0;
-    FUZZ_CHECK(size >= 4 && isStreamHeader(data));
+    if (decoded) FUZZ_CHECK(size >= 4 && isStreamHeader(data));
 
     // A decoder of its own, as every read and extraction gets.
     BlockDecoder fileDecoder(&owner);
@@ -53,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         FileSink sink(path.c_str());
         FUZZ_CHECK(sink.isOpen());
-        complete = fileDecoder.decodeToFile(again, sink, &written);
+        complete = fileDecoder.decodeToFile(again, sink, &written, kCapacity);
         sink.flush();
         FUZZ_CHECK(!sink.failed());
     }
-    FUZZ_CHECK(complete);
+    FUZZ_CHECK(complete == decoded);
     FUZZ_CHECK(written == produced);
     std::string file = fuzz::readFile(path);
     FUZZ_CHECK(file.size() == produced);
