@@ -88,8 +88,9 @@ bool BlockDecoder::decodeToMemory(ByteSource& source, uint8_t* output, uint32_t 
     return ok;
 }
 
-bool BlockDecoder::decodeToFile(ByteSource& source, FileSink& sink, uint64_t* produced) {
-    SinkOutput out = {&sink, 0};
+bool BlockDecoder::decodeToFile(ByteSource& source, FileSink& sink, uint64_t* produced,
+                                uint64_t limit) {
+    SinkOutput out = {&sink, 0, limit};
     const bool ok = decodeStream(source, out);
     if (produced != nullptr) *produced = out.produced;
     return ok;

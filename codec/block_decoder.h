@@ -49,8 +49,11 @@ public:
     // written. False for an unknown header, a corrupt stream, output that would
     // pass `capacity`, or a stream that never reaches its last block.
     bool decodeToMemory(ByteSource& source, uint8_t* output, uint32_t capacity, uint32_t* produced);
-    // The same, appending every byte to `sink`; `produced` may be null.
-    bool decodeToFile(ByteSource& source, FileSink& sink, uint64_t* produced = nullptr);
+    // The same, appending every byte to `sink`; `produced` may be null. False
+    // too, with nothing written past it, for output that would pass `limit`:
+    // a stream of a few kilobytes can expand to gigabytes.
+    bool decodeToFile(ByteSource& source, FileSink& sink, uint64_t* produced = nullptr,
+                      uint64_t limit = UINT64_MAX);
 
 private:
     template <class Output>

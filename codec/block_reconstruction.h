@@ -46,17 +46,20 @@ struct MemoryOutput {
 };
 
 // Output of expandRuns through a FileSink, which writes it out a buffer's
-// worth at a time.
+// worth at a time, refusing bytes past `limit`.
 struct SinkOutput {
     FileSink* sink;
     uint64_t produced;
+    uint64_t limit = UINT64_MAX;
 
     bool write(const uint8_t* bytes, uint32_t count) {
+        if (count > limit - produced) return false;
         sink->write(bytes, count);
         produced += count;
         return true;
     }
     bool repeat(uint8_t byte, uint32_t count) {
+        if (count > limit - produced) return false;
         sink->repeat(byte, count);
         produced += count;
         return true;

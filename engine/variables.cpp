@@ -1,22 +1,43 @@
 #include "engine/variables.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/ansi_text.h"
 
 namespace saddlebag {
 
-void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
-    if (placeholder.empty()) return;
+void replaceAll(std::string& text, const std::string& placeholder, const std::string& value,
+                size_t limit) {
+    if (placeholder.empty() || text.size() < placeholder.size()) return;
+    // Built into a new string: replacing in place would move the rest of the
+    // text at every hit.
+    const size_t cap = text.size() > limit ? text.size() : limit;
+    const bool grows = value.size() > placeholder.size();
+    const size_t growth = grows ? value.size() - placeholder.size() : 0;
+    size_t finalSize = text.size();
+    std::string result;
+    size_t copiedTo = 0;
     size_t at = 0;
+    bool replaced = false;
     while (at < text.size()) {
         if (text.compare(at, placeholder.size(), placeholder) == 0) {
-            text.replace(at, placeholder.size(), value);
-            at += value.size();
+            if (!grows || (growth <= cap && finalSize <= cap - growth)) {
+                if (!replaced) result.reserve(finalSize + growth);
+                replaced = true;
+                result.append(text, copiedTo, at - copiedTo);
+                result += value;
+                finalSize = finalSize + value.size() - placeholder.size();
+                copiedTo = at + placeholder.size();
+            }
+            at += placeholder.size();
         } else {
             at = nextCharacter(text, at);
         }
     }
+    if (!replaced) return;
+    result.append(text, copiedTo, std::string::npos);
+    text = std::move(result);
 }
 
 std::string expandVariables(const std::string& text, const ProductValues& product,

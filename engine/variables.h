@@ -1,14 +1,26 @@
 #pragma once
 // Placeholders ("${Name}") in payload texts and their expansion.
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace saddlebag {
 
+// How long expansion may make a text: 32 KiB, more than any path, command
+// line or registry text Windows takes. Placeholders can hold placeholders that
+// later steps expand, so without a cap a chain of a few short texts would
+// multiply into gigabytes. A text already longer than this is never cut; it
+// only cannot grow.
+constexpr size_t kExpandedTextLimit = 32 * 1024;
+
 // Replaces every occurrence of `placeholder` in `text` by `value`, left to
 // right, matching only where a character begins; the inserted value is never
-// searched again. An empty placeholder changes nothing.
-void replaceAll(std::string& text, const std::string& placeholder, const std::string& value);
+// searched again. An empty placeholder changes nothing. A replacement that
+// would make the text longer than `limit` (or than the text already is, when
+// it is longer) is not made: that occurrence stays as written. Linear in the
+// sizes of the text and the result.
+void replaceAll(std::string& text, const std::string& placeholder, const std::string& value,
+                size_t limit = kExpandedTextLimit);
 
 struct Variable {
     std::string placeholder;
@@ -37,7 +49,8 @@ struct ProductValues {
 };
 
 // One pass: the seven product replacements, then the table in order. Text that
-// a step inserts is expanded only by the steps after it.
+// a step inserts is expanded only by the steps after it. The result is at most
+// kExpandedTextLimit bytes, or as long as `text` when that is longer.
 std::string expandVariables(const std::string& text, const ProductValues& product,
                             const VariableTable& table);
 

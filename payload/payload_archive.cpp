@@ -55,6 +55,8 @@ void PayloadArchive::clearDirectory() {
     nameIndex_.clear();
     solidCache_.reset();
     solidCacheSize_ = 0;
+    solidBlockFailed_ = false;
+    solidBlockDecodes_ = 0;
     opened_ = false;
 }
 
@@ -183,11 +185,16 @@ bool PayloadArchive::entrySource(const ArchiveEntry& entry, ByteSource* out) con
 
 bool PayloadArchive::fillSolidCache() {
     if (solidCache_) return true;
+    if (solidBlockFailed_) return false;
     const ArchiveEntry* solid = findEntry(keys::kSolidBlock);
     if (solid == nullptr || (solid->flags & EntryFlag::InSolidBlock) != 0) return false;
     uint32_t size = 0;
+    ++solidBlockDecodes_;
     EntryBuffer content = readEntry(keys::kSolidBlock, &size);
-    if (!content) return false;
+    if (!content) {
+        solidBlockFailed_ = true;
+        return false;
+    }
     solidCache_ = std::move(content);
     solidCacheSize_ = size;
     return true;
@@ -262,8 +269,10 @@ bool PayloadArchive::extractEntry(const char* name, const char* path, uint32_t* 
         if (blockSorted) {
             ScopedDecoder decoder(&relay_);
             uint64_t produced = 0;
+            // Output past the recorded size is refused as it comes, so a
+            // stream that expands further never fills the disk first.
             complete = decoder.get() != nullptr &&
-                       decoder.get()->decodeToFile(source, sink, &produced) &&
+                       decoder.get()->decodeToFile(source, sink, &produced, entry->size) &&
                        produced == entry->size;
         } else {
             for (uint32_t i = 0; i < entry->size; ++i) sink.put(source.nextByte());

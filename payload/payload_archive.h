@@ -47,6 +47,9 @@ public:
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
     bool isOpen() const { return opened_; }
     uint32_t formatWord() const { return formatWord_; }
+    // How often the solid block was decoded since the file was opened: at most
+    // once, whether that succeeded or not.
+    uint32_t solidBlockDecodes() const { return solidBlockDecodes_; }
 
 private:
     // Relays the decoder's per-block calls to reportProgress.
@@ -82,6 +85,10 @@ private:
     const ByteSource* progressSource_ = nullptr;
     EntryBuffer solidCache_;  // the decoded solid block, once a member was read
     uint32_t solidCacheSize_ = 0;
+    // A damaged block fails every time: its members are refused without
+    // decoding it again.
+    bool solidBlockFailed_ = false;
+    uint32_t solidBlockDecodes_ = 0;
     DecodeRelay relay_{this};
 };
 

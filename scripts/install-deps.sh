@@ -12,6 +12,8 @@ packages=(
   libbz2-dev libdivsufsort-dev libcli11-dev libtomlplusplus-dev
   clang-format osslsigncode openssl
   dpkg-dev lintian zip unzip help2man man-db file
+  # The fuzz preset: clang with its sanitizer and libFuzzer runtimes.
+  clang libclang-rt-14-dev
 )
 
 missing=()

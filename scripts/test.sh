@@ -3,7 +3,8 @@
 # tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the Windows tests under wine64; the end-to-end install test runs both the
 # x86_64 and the shipped i686 setup.exe; then the release packages are made
-# and installed. Exits non-zero on any failure.
+# and installed, and every fuzz target runs briefly on its corpus
+# (scripts/fuzz.sh --smoke). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -31,6 +32,8 @@ echo "== test: win64 under wine64"
 ctest --preset win64 || status=1
 echo "== test: release packages"
 bash tests/package/package_test.sh || status=1
+echo "== fuzz smoke (fuzz preset, about 12 s per target)"
+bash scripts/fuzz.sh --smoke || status=1
 
 echo "== tests took $(( $(date +%s) - start )) s"
 exit $status

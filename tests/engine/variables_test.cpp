@@ -31,6 +31,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"text", "", "x", "text"},  // empty placeholder
                       ReplaceCase{"${A", "${A}", "v", "${A"}));
 
+TEST(ReplaceAll, GrowsTheTextOnlyUpToTheLimit) {
+    std::string text = "${A}${A}${A}";
+    replaceAll(text, "${A}", "12345678", 20);
+    EXPECT_EQ(text, "1234567812345678${A}") << "the third value would pass 20 bytes";
+
+    std::string longer = "${A}-${B}-" + std::string(30, 'x');
+    replaceAll(longer, "${A}", "", 20);
+    replaceAll(longer, "${B}", "abcd", 20);
+    EXPECT_EQ(longer, "-abcd-" + std::string(30, 'x'))
+        << "a text over the limit is never cut; it may grow back to its own length";
+
+    std::string value(40, 'v');
+    std::string small = "${A}";
+    replaceAll(small, "${A}", value, 20);
+    EXPECT_EQ(small, "${A}") << "a value longer than the limit is not inserted";
+}
+
+TEST(ReplaceAll, ManyHitsInALongTextStayLinear) {
+    // A megabyte of placeholders: replacing in place moved the rest of the
+    // text at each of the 262,144 hits.
+    std::string text;
+    for (int i = 0; i < 262144; ++i) text += "${A}";
+    replaceAll(text, "${A}", "b");
+    EXPECT_EQ(text, std::string(262144, 'b'));
+}
+
+TEST(ExpandVariables, PlaceholderChainsStayWithinTheLimit) {
+    // Each product text holds the next one 64 times: unbounded, the
+    // destination would expand to 64^4 = 16 MiB.
+    auto repeated = [](const std::string& piece) {
+        std::string out;
+        for (int i = 0; i < 64; ++i) out += piece;
+        return out;
+    };
+    InstallState state;
+    state.productName = repeated("${CompanyName}");
+    state.companyName = repeated("${ProductVersion}");
+    state.productVersion = repeated("x");
+    std::string expanded = state.expandVariables(repeated("${ProductName}"));
+    EXPECT_LE(expanded.size(), kExpandedTextLimit);
+    EXPECT_GT(expanded.size(), kExpandedTextLimit / 2);
+    EXPECT_EQ(expanded.substr(0, state.productName.size()), state.productName)
+        << "occurrences are replaced from the left until the next would pass the limit";
+}
+
 TEST(ExpandVariables, FixedStepsRunBeforeTheTableAndOnlyOnce) {
     InstallState state;
     state.productPath = "C:\\App";

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "codec/block_decoder.h"
 #include "codec/block_encoder.h"
+#include "io/byte_source.h"
+#include "io/file_sink.h"
 #include "payload/payload_archive.h"
 #include "payload/payload_writer.h"
 #include "tests/support/raw_payload.h"
@@ -141,6 +144,63 @@ TEST_F(ArchiveTest, SolidMemberBufferHasExactlyItsSize) {
     EXPECT_FALSE(archive.readEntry("past", nullptr)) << "one byte past the block";
     EXPECT_FALSE(archive.readEntry("wraps", nullptr)) << "offset + size must not wrap";
     EXPECT_EQ(archive.readText("~"), "abcdef") << "the 8-byte name is found as ~";
+}
+
+TEST_F(ArchiveTest, SolidBlockIsDecodedOnceWhetherItReadsOrNot) {
+    std::string content = randomBytes(3000, 3);
+    std::string stream = compressed(content);
+    for (bool damaged : {false, true}) {
+        RawPayload payload;
+        // Cut short, the stream cannot give the block's size.
+        payload.dataArea = damaged ? stream.substr(0, stream.size() / 2) : stream;
+        payload.records.push_back(
+            record(std::string(kSolidBlockStoredName, kSolidBlockStoredNameLength), 0,
+                   static_cast<uint32_t>(payload.dataArea.size()), 3000,
+                   EntryFlag::Compressed | EntryFlag::BlockSorted));
+        for (uint32_t i = 0; i < 300; ++i) {
+            payload.records.push_back(
+                record("m" + std::to_string(i), i * 10, 0, 10, EntryFlag::InSolidBlock));
+        }
+        PayloadArchive archive(save(rawInstaller(payload)).c_str());
+        ASSERT_TRUE(archive.isOpen());
+        for (uint32_t i = 0; i < 300; ++i) {
+            std::string text = archive.readText(("m" + std::to_string(i)).c_str());
+            EXPECT_EQ(text, damaged ? std::string() : content.substr(i * 10, 10)) << i;
+        }
+        EXPECT_EQ(archive.solidBlockDecodes(), 1u) << (damaged ? "damaged" : "intact");
+    }
+}
+
+TEST_F(ArchiveTest, ExtractionStopsAtTheRecordedSize) {
+    // 3 MiB of zeros code to a few hundred bytes; the entry claims 1000.
+    std::string stream = compressed(std::string(3u << 20, '\0'));
+    ASSERT_LT(stream.size(), 1000u);
+
+    class Quiet final : public DecodeOwner {
+    public:
+        void reportProgress() override {}
+    } owner;
+    BlockDecoder decoder(&owner);
+    ByteSource source(reinterpret_cast<const uint8_t*>(stream.data()),
+                      static_cast<uint32_t>(stream.size()));
+    uint64_t produced = 0;
+    bool complete;
+    {
+        FileSink sink(dir.file("limited").c_str());
+        complete = decoder.decodeToFile(source, sink, &produced, 1000);
+    }
+    EXPECT_FALSE(complete);
+    EXPECT_LE(produced, 1000u);
+    EXPECT_LE(readWholeFile(dir.file("limited")).size(), 1000u) << "nothing written past the limit";
+
+    RawPayload payload;
+    payload.dataArea = stream;
+    payload.records = {record("big", 0, static_cast<uint32_t>(stream.size()), 1000,
+                              EntryFlag::Compressed | EntryFlag::BlockSorted)};
+    PayloadArchive archive(save(rawInstaller(payload)).c_str());
+    ASSERT_TRUE(archive.isOpen());
+    EXPECT_FALSE(archive.extractEntry("big", dir.file("big").c_str(), nullptr));
+    EXPECT_FALSE(testing::fileExists(dir.file("big")));
 }
 
 TEST_F(ArchiveTest, RecordsInAnyOrderGiveTheSameLookups) {

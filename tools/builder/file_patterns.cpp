@@ -19,7 +19,8 @@ std::vector<std::string> splitParts(const std::string& path) {
     return parts;
 }
 
-// One part against one pattern part, with backtracking over '*'.
+// One part against one pattern part. It backtracks only to the last "*" seen,
+// so it takes at most (pattern length) x (part length) steps.
 bool matchPart(const char* p, const char* s) {
     const char* starP = nullptr;
     const char* starS = nullptr;
@@ -41,17 +42,29 @@ bool matchPart(const char* p, const char* s) {
     return *p == '\0';
 }
 
-bool matchParts(const std::vector<std::string>& pattern, size_t pi,
-                const std::vector<std::string>& path, size_t si) {
-    if (pi == pattern.size()) return si == path.size();
-    if (pattern[pi] == "**") {
-        for (size_t skip = si; skip <= path.size(); ++skip) {
-            if (matchParts(pattern, pi + 1, path, skip)) return true;
+// Whether the pattern's parts match the path's parts. Each pattern part is
+// matched against the path's suffixes once, from the last part back: a "**"
+// matches a suffix when the rest of the pattern matches it or any shorter
+// one, so the work is (pattern parts) x (path parts) part matches however
+// many "**" there are.
+bool matchParts(const std::vector<std::string>& pattern, const std::vector<std::string>& path) {
+    const size_t parts = path.size();
+    // rest[s]: the pattern parts after the current one match path[s..].
+    std::vector<char> rest(parts + 1, 0);
+    rest[parts] = 1;
+    std::vector<char> here(parts + 1, 0);
+    for (size_t p = pattern.size(); p-- > 0;) {
+        if (pattern[p] == "**") {
+            here[parts] = rest[parts];
+            for (size_t s = parts; s-- > 0;) here[s] = rest[s] || here[s + 1];
+        } else {
+            here[parts] = 0;
+            for (size_t s = 0; s < parts; ++s)
+                here[s] = rest[s + 1] && matchPart(pattern[p].c_str(), path[s].c_str());
         }
-        return false;
+        rest.swap(here);
     }
-    return si < path.size() && matchPart(pattern[pi].c_str(), path[si].c_str()) &&
-           matchParts(pattern, pi + 1, path, si + 1);
+    return rest[0] != 0;
 }
 
 }  // namespace
@@ -63,7 +76,7 @@ bool matchesPattern(const std::string& pattern, const std::string& relativePath)
             slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
         return pattern == "**" || matchPart(pattern.c_str(), name.c_str());
     }
-    return matchParts(splitParts(pattern), 0, splitParts(relativePath), 0);
+    return matchParts(splitParts(pattern), splitParts(relativePath));
 }
 
 bool selected(const std::vector<std::string>& include, const std::vector<std::string>& exclude,

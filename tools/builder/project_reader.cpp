@@ -5,6 +5,7 @@
 
 #include "tools/builder/ansi_encoding.h"
 #include "tools/builder/file_time.h"
+#include "tools/builder/toml_text_check.h"
 
 namespace saddlebag::builder {
 
@@ -37,6 +38,7 @@ Project ProjectReader::run() {
                        fs::exists(project_.file, error) ? "not a file" : "no such file"});
     }
     std::string content = readFile(project_.file);
+    checkTomlText(content, project_.file);
     toml::table root;
     try {
         root = toml::parse(content, project_.file);

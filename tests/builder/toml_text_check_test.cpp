@@ -1,0 +1,90 @@
+// The project file's text checked before toml++ parses it: inputs that drive
+// toml++ 3.3 into an assertion or an "unreachable" point are refused with their
+// place, and valid TOML passes unchanged.
+#include "tools/builder/toml_text_check.h"
+
+#include <gtest/gtest.h>
+#include <toml++/toml.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "tools/builder/project.h"
+
+namespace saddlebag::builder {
+namespace {
+
+struct RefusedCase {
+    std::string text;
+    uint32_t line, column;
+    std::string message;
+};
+
+class RefusedText : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedText, NamesThePlace) {
+    try {
+        checkTomlText(GetParam().text, "p.toml");
+        FAIL() << "accepted";
+    } catch (const ProjectError& e) {
+        EXPECT_EQ(e.diagnostic().file, "p.toml");
+        EXPECT_EQ(e.diagnostic().line, GetParam().line);
+        EXPECT_EQ(e.diagnostic().column, GetParam().column);
+        EXPECT_NE(e.diagnostic().message.find("not valid TOML: " + GetParam().message),
+                  std::string::npos)
+            << e.diagnostic().message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedText,
+    ::testing::Values(
+        // toml++ asserts: a header name must begin like a key.
+        RefusedCase{"[!", 1, 2, "a table name must follow '['"},
+        RefusedCase{"[\n", 1, 2, "a table name must follow '['"},
+        RefusedCase{"a = 1\n[[[a]]]", 2, 3, "a table name must follow '['"},
+        // toml++ reaches "unreachable": other than ASCII where it tests for blanks.
+        RefusedCase{"\xEF\xBA\xBF", 1, 1, "characters other than ASCII"},
+        RefusedCase{"x = 1 # \xC3\xA9\n\xC2\xA7 = 1", 2, 1, "characters other than ASCII"},
+        RefusedCase{"[a]\xCC\xAA", 1, 4, "characters other than ASCII"},
+        RefusedCase{"s = \"\"\"\\\xC3\xA9\"\"\"", 1, 9, "a character other than ASCII cannot"},
+        RefusedCase{"s = \"\\\xC3\xA9\"", 1, 7, "a character other than ASCII cannot"},
+        RefusedCase{"s = \"\"\"x\\\n  \xC3\xA9\"\"\"", 2, 3, "after a line-ending backslash"},
+        // Not UTF-8: stray continuation, overlong form, surrogate, cut short.
+        RefusedCase{"s = '\x80'", 1, 6, "not UTF-8"},
+        RefusedCase{"s = '\xC0\xAF'", 1, 6, "not UTF-8"},
+        RefusedCase{"s = '\xED\xA0\x80'", 1, 6, "not UTF-8"},
+        RefusedCase{"s = '\xE2\x82", 1, 6, "not UTF-8"}));
+
+TEST(TomlTextCheck, ValidTextPasses) {
+    const char* valid[] = {
+        "\xEF\xBB\xBF[product]\nname = 'Caf\xC3\xA9'\n",
+        "\"\xC3\xA9\" = 1\n[\"\xC2\xA7\"]\nx.\"\xC2\xA7\" = 'x'\n",
+        "s = \"\"\"\\\n   abc\xC3\xA9\"\"\"\n",
+        "s = \"\"\"a\xC3\xA9\"\"\"\"\"\nt = '''\xC3\xA9\n\xC3\xA9'''''\n",
+        "# \xC3\xA9\xEF\xBA\xBF\nx = [\n  [1], {a = '\xC3\xA9'}, # \xC2\xA7\n  [\"[\"],\n]\n",
+        "t = {k = \"\\\"\xC3\xA9\", \"\xC3\xA9\" = 2}\n[[c]]\n[ c2 ]\n['c 3']\n",
+    };
+    for (const char* text : valid) {
+        EXPECT_NO_THROW(checkTomlText(text, "p.toml")) << text;
+        EXPECT_NO_THROW(toml::parse(std::string_view(text))) << text;
+    }
+}
+
+TEST(TomlTextCheck, TheLoaderRefusesBeforeParsing) {
+    testing::TempDir dir;
+    for (const std::string& text : {std::string("[!"), std::string("\xEF\xBA\xBF")}) {
+        std::string path = dir.file("p.toml");
+        testing::writeWholeFile(path, text);
+        try {
+            loadProject(path, LoadOptions{});
+            FAIL() << "loaded " << text;
+        } catch (const ProjectError& e) {
+            EXPECT_EQ(e.diagnostic().line, 1u);
+            EXPECT_NE(e.diagnostic().message.find("not valid TOML"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace saddlebag::builder
