@@ -12,6 +12,8 @@ packages=(
   libbz2-dev libdivsufsort-dev libcli11-dev libtomlplusplus-dev
   clang-format
 )
+# --bench: also what the peer benchmark (bench/peer/) compares against.
+if [ "${1:-}" = "--bench" ]; then packages+=(nsis); fi
 
 missing=()
 for p in "${packages[@]}"; do
