@@ -1,6 +1,8 @@
 #pragma once
 // An output file with one write buffer: bytes are put one at a time and reach
-// the file one 10240-byte write at a time.
+// the file one buffer-sized write at a time. 64 KiB keeps the number of writes
+// low (a 40 MB product: about 800 instead of 4000) while the buffer still fits
+// comfortably on the installer's stack.
 #include <cstdint>
 
 #include "io/os_file.h"
@@ -9,7 +11,7 @@ namespace saddlebag {
 
 class FileSink {
 public:
-    static constexpr uint32_t kBufferSize = 10240;
+    static constexpr uint32_t kBufferSize = 65536;
 
     FileSink() = default;
     // Creates (or replaces) the file at `path`; check isOpen().

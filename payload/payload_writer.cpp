@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -115,9 +116,24 @@ public:
         return total;
     }
 
+    // The next at most `n` bytes after those taken so far; 0 at the end.
+    size_t next(uint8_t* to, size_t n) {
+        if (file_ == nullptr) {
+            size_t take = std::min(n, bytes_.size() - taken_);
+            std::memcpy(to, bytes_.data() + taken_, take);
+            taken_ += take;
+            return take;
+        }
+        size_t got = std::fread(to, 1, n, file_);
+        if (got == 0 && std::ferror(file_))
+            throw PayloadError(systemError(path_ + ": read failed"));
+        return got;
+    }
+
 private:
     const std::string& bytes_;
     std::string path_;
+    size_t taken_ = 0;
     std::FILE* file_ = nullptr;
 };
 
@@ -277,6 +293,61 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// Where a data entry's content comes from: a file, or bytes in memory.
+struct ContentSource {
+    const std::string& path;
+    const std::string& bytes;
+};
+
+// True when the two contents are byte for byte the same.
+bool sameContent(ContentReader& a, ContentReader& b) {
+    std::vector<uint8_t> left(kChunkSize);
+    std::vector<uint8_t> right(kChunkSize);
+    for (;;) {
+        size_t n = a.next(left.data(), left.size());
+        if (b.next(right.data(), right.size()) != n ||
+            std::memcmp(left.data(), right.data(), n) != 0) {
+            return false;
+        }
+        if (n == 0) return true;
+    }
+}
+
+// For each data entry, the index of the first entry whose content is byte for
+// byte the same (its own index when there is none before it). Only contents
+// of equal size are read, and only those with equal CRC-32 are compared.
+// A size of -1 (unknown) matches nothing.
+std::vector<size_t> firstWithSameContent(const std::vector<ContentSource>& sources,
+                                         const std::vector<int64_t>& sizes,
+                                         std::vector<uint8_t>& chunk) {
+    std::vector<size_t> first(sources.size());
+    std::map<int64_t, std::vector<size_t>> bySize;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        first[i] = i;
+        if (sizes[i] >= 0) bySize[sizes[i]].push_back(i);
+    }
+    for (const auto& [size, group] : bySize) {
+        if (group.size() < 2) continue;
+        std::map<uint32_t, std::vector<size_t>> byCrc;
+        for (size_t i : group) {
+            ContentReader reader(sources[i].path, sources[i].bytes);
+            Crc32 crc;
+            reader.each(chunk, [&](const uint8_t* data, size_t n) { crc.update(data, n); });
+            std::vector<size_t>& earlier = byCrc[crc.value()];
+            for (size_t e : earlier) {
+                ContentReader a(sources[e].path, sources[e].bytes);
+                ContentReader b(sources[i].path, sources[i].bytes);
+                if (sameContent(a, b)) {
+                    first[i] = e;
+                    break;
+                }
+            }
+            if (first[i] == i) earlier.push_back(i);
+        }
+    }
+    return first;
+}
+
 }  // namespace
 
 void PayloadWriter::checkName(const std::string& name) const {
@@ -303,7 +374,8 @@ void PayloadWriter::addFile(const std::string& name, const std::string& sourcePa
     items_.push_back(Item{name, std::string(), sourcePath, false});
 }
 
-void PayloadWriter::write(const std::string& imagePath, const std::string& outputPath) const {
+WriteSummary PayloadWriter::write(const std::string& imagePath,
+                                  const std::string& outputPath) const {
     std::FILE* image = std::fopen(imagePath.c_str(), "rb");
     if (image == nullptr) throw PayloadError(systemError(imagePath + ": cannot open"));
     std::string bytes;
@@ -313,10 +385,11 @@ void PayloadWriter::write(const std::string& imagePath, const std::string& outpu
     bool failed = std::ferror(image) != 0;
     std::fclose(image);
     if (failed) throw PayloadError(systemError(imagePath + ": read failed"));
-    writeWithImage(bytes, outputPath);
+    return writeWithImage(bytes, outputPath);
 }
 
-void PayloadWriter::writeWithImage(const std::string& image, const std::string& outputPath) const {
+WriteSummary PayloadWriter::writeWithImage(const std::string& image,
+                                           const std::string& outputPath) const {
     // Names count up to their first zero byte and must be unique.
     std::set<std::string> seen{std::string(kSolidBlockName)};
     for (const Item& item : items_) {
@@ -334,16 +407,30 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
     std::vector<uint8_t> chunk(kChunkSize);
     std::vector<ArchiveEntry> records;
 
-    std::vector<const Item*> dataItems;
-    WriteProgress totals;
+    // Contents that repeat an earlier one are stored once: their records point
+    // at the bytes already written, so dataItems lists only the first of each.
+    std::vector<const Item*> allData;
+    std::vector<ContentSource> sources;
+    std::vector<int64_t> sizes;
     for (const Item& item : items_) {
         if (item.solidMember) continue;
-        dataItems.push_back(&item);
+        allData.push_back(&item);
+        sources.push_back(ContentSource{item.sourcePath, item.content});
         std::error_code error;
         uint64_t size = item.sourcePath.empty()
                             ? item.content.size()
                             : std::filesystem::file_size(item.sourcePath, error);
-        totals.bytesTotal += error ? 0 : size;
+        sizes.push_back(error ? -1 : static_cast<int64_t>(size));
+    }
+    const std::vector<size_t> first = firstWithSameContent(sources, sizes, chunk);
+    std::vector<const Item*> dataItems;
+    std::vector<size_t> recordOf(allData.size());  // index into records
+    WriteProgress totals;
+    for (size_t i = 0; i < allData.size(); ++i) {
+        if (first[i] != i) continue;
+        recordOf[i] = dataItems.size();
+        dataItems.push_back(allData[i]);
+        totals.bytesTotal += sizes[i] < 0 ? 0 : static_cast<uint64_t>(sizes[i]);
     }
     totals.entriesTotal = static_cast<uint32_t>(dataItems.size());
     ProgressTracker progress(progress_, totals);
@@ -392,6 +479,16 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
             progress.entryDone();
             progress.report();
         }
+    }
+
+    WriteSummary summary;
+    for (size_t i = 0; i < allData.size(); ++i) {
+        if (first[i] == i) continue;
+        ArchiveEntry entry = records[recordOf[first[i]]];
+        entry.name = allData[i]->name;
+        ++summary.sharedEntries;
+        summary.bytesSaved += entry.storedSize;
+        records.push_back(std::move(entry));
     }
 
     std::string solid;
@@ -451,6 +548,7 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
     serializeTrailer(trailer, trailerBytes);
     out.write(trailerBytes, sizeof trailerBytes);
     out.finish();
+    return summary;
 }
 
 }  // namespace saddlebag

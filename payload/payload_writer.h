@@ -10,7 +10,10 @@
 // compressed, or stored where compression would make them larger; the solid
 // block "~" comes last. Entries added with addBytes become members of the solid
 // block. Directory records are written in ascending bytewise name order and
-// reserved1 holds each content's CRC-32 (flagged in the trailer).
+// reserved1 holds each content's CRC-32 (flagged in the trailer). A data
+// entry whose content repeats an earlier one's is not stored again: its record
+// points at the bytes already in the data area (the reader reads every record
+// on its own, so records may share their stored bytes).
 //
 // With setThreads(n > 1) the data entries are compressed on up to n threads
 // and written in the same order, so the bytes do not depend on n.
@@ -38,6 +41,12 @@ struct WriteProgress {
     uint64_t bytesTotal = 0;  // sizes as known before the write
 };
 
+// What a write saved by storing repeated contents once.
+struct WriteSummary {
+    uint32_t sharedEntries = 0;  // records pointing at another's stored bytes
+    uint64_t bytesSaved = 0;     // the stored bytes they would have added
+};
+
 class PayloadWriter {
 public:
     using ProgressFn = std::function<void(const WriteProgress&)>;
@@ -58,9 +67,9 @@ public:
     // Writes `imagePath` followed by the payload to `outputPath`. Throws
     // PayloadError naming the problem (repeated or overlong names, contents of
     // 4 GiB or more, offsets past 32 bits, unreadable sources, write failures).
-    void write(const std::string& imagePath, const std::string& outputPath) const;
+    WriteSummary write(const std::string& imagePath, const std::string& outputPath) const;
     // The same with the image given as bytes.
-    void writeWithImage(const std::string& image, const std::string& outputPath) const;
+    WriteSummary writeWithImage(const std::string& image, const std::string& outputPath) const;
 
 private:
     struct Item {

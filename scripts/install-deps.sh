@@ -15,6 +15,8 @@ packages=(
   # The fuzz preset: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-14-dev
 )
+# --bench: also what the peer benchmark (bench/peer/) compares against.
+if [ "${1:-}" = "--bench" ]; then packages+=(nsis); fi
 
 missing=()
 for p in "${packages[@]}"; do

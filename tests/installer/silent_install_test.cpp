@@ -17,6 +17,7 @@
 
 #include "engine/action_record.h"
 #include "payload/entry_keys.h"
+#include "payload/payload_archive.h"
 #include "tests/support/action_records.h"
 #include "tests/support/installer_payload.h"
 #include "tests/support/temp_dir.h"
@@ -219,6 +220,31 @@ TEST_P(SilentInstall, InstallsSelectedComponentsAndWritesTheLog) {
         << wine->lastOutput();
     EXPECT_NE(regQuery("HKLM\\" + uninstallKey, "DisplayName").find("Saddle Test"),
               std::string::npos);
+}
+
+TEST_P(SilentInstall, FilesSharingStoredBytesInstallAlike) {
+    std::string repeated;
+    for (int i = 0; i < 3000; ++i) repeated += "line " + std::to_string(i % 97) + "\r\n";
+    InstallerPayload payload;
+    payload.entry(keys::kProductName, "Shared");
+    payload.entry(keys::kFlags, word(1));
+    payload.componentFlags(0, 2);
+    payload.file(0, 0, fileRecord("C:\\Shared\\a.txt"), repeated);
+    payload.file(0, 1, fileRecord("C:\\Shared\\b.txt"), repeated + "!");
+    payload.file(0, 2, fileRecord("C:\\Shared\\sub\\c.txt"), repeated);
+    std::string installer = buildInstaller(payload, "shared.exe");
+    {
+        PayloadArchive archive(installer.c_str());
+        const ArchiveEntry* a = archive.findEntry(actionFileKey(0, 0).c_str());
+        const ArchiveEntry* c = archive.findEntry(actionFileKey(0, 2).c_str());
+        ASSERT_TRUE(a != nullptr && c != nullptr);
+        ASSERT_EQ(a->offset, c->offset) << "the repeated content is stored once";
+    }
+
+    ASSERT_EQ(wine->run(installer), 0);
+    EXPECT_EQ(readWholeFile(wine->hostPath("C:\\Shared\\a.txt")), repeated);
+    EXPECT_EQ(readWholeFile(wine->hostPath("C:\\Shared\\b.txt")), repeated + "!");
+    EXPECT_EQ(readWholeFile(wine->hostPath("C:\\Shared\\sub\\c.txt")), repeated);
 }
 
 TEST_P(SilentInstall, ProgramsWithoutUsablePayloadEndWithZero) {

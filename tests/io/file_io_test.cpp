@@ -21,7 +21,7 @@ TEST(FileSink, WritesOneFullBufferAtATime) {
     for (uint32_t i = 0; i < FileSink::kBufferSize; ++i) sink.put(static_cast<uint8_t>(i));
     EXPECT_EQ(readWholeFile(path).size(), 0u) << "a full buffer waits for the next put";
 
-    sink.put(0x5A);  // the 10241st byte flushes the first 10240
+    sink.put(0x5A);  // one byte more flushes the full buffer
     std::string written = readWholeFile(path);
     ASSERT_EQ(written.size(), FileSink::kBufferSize);
     EXPECT_EQ(static_cast<uint8_t>(written[300]), static_cast<uint8_t>(300));
@@ -40,14 +40,15 @@ TEST(FileSink, BulkWritesBehaveLikePuts) {
     std::string path = dir.file("bulk.bin");
     FileSink sink(path.c_str());
     std::string expected;
-    std::string span(7000, 's');
-    sink.write(reinterpret_cast<const uint8_t*>(span.data()), 7000);
+    constexpr uint32_t kTail = 3240;
+    std::string span(FileSink::kBufferSize - kTail, 's');
+    sink.write(reinterpret_cast<const uint8_t*>(span.data()), static_cast<uint32_t>(span.size()));
     expected += span;
-    sink.repeat('r', 3240);
-    expected += std::string(3240, 'r');
+    sink.repeat('r', kTail);
+    expected += std::string(kTail, 'r');
     EXPECT_EQ(readWholeFile(path).size(), 0u) << "exactly one full buffer, not yet written";
-    sink.repeat('t', 20481);
-    expected += std::string(20481, 't');
+    sink.repeat('t', 2 * FileSink::kBufferSize + 1);
+    expected += std::string(2 * FileSink::kBufferSize + 1, 't');
     EXPECT_EQ(readWholeFile(path).size(), 3 * FileSink::kBufferSize);
     sink.put('p');
     expected += 'p';

@@ -616,6 +616,35 @@ TEST_F(BuildTest, FolderPatternsChooseFilesAndTimesComeFromTheSources) {
     EXPECT_EQ(archive.readText("0\\3.f"), "b");
 }
 
+TEST_F(BuildTest, RepeatedFilesAreStoredOnceAndTheSavingReported) {
+    const std::string repeated = std::string(40000, 'x') + "tail";
+    writeFile(dir.file("tree/one.dat"), repeated);
+    writeFile(dir.file("tree/sub/two.dat"), repeated);
+    writeFile(dir.file("tree/sub/three.dat"), repeated);
+    writeFile(dir.file("tree/other.dat"), "other");
+    BuildOptions o = options(project(std::string(kMinimal) + R"(
+  [[component.action]]
+  file = "tree"
+  to = '${ProductPath}'
+)"));
+    o.quiet = false;
+    std::string report = run(o);
+    PayloadArchive archive(o.output.c_str());
+    std::vector<const ArchiveEntry*> copies;
+    for (int action = 0; action < 4; ++action) {
+        auto key = actionFileKey(0, action);
+        if (archive.readText(key.c_str()) == repeated)
+            copies.push_back(archive.findEntry(key.c_str()));
+    }
+    ASSERT_EQ(copies.size(), 3u) << "each record still reads its own content";
+    EXPECT_EQ(copies[1]->offset, copies[0]->offset);
+    EXPECT_EQ(copies[2]->offset, copies[0]->offset);
+    EXPECT_NE(report.find(": 2 files repeat stored content, " +
+                          std::to_string(2 * uint64_t{copies[0]->storedSize}) + " bytes saved\n"),
+              std::string::npos)
+        << report;
+}
+
 // ---------------------------------------------------------------- reproducible
 
 TEST_F(BuildTest, TheSameProjectGivesTheSameBytes) {

@@ -72,6 +72,37 @@ TEST_F(InspectTest, ListShowsEveryEntrySortedWithItsForm) {
     EXPECT_NE(text.find("stored"), std::string::npos) << "the short uninstaller stays stored";
 }
 
+TEST_F(InspectTest, EntriesSharingStoredBytesListExtractAndVerifyEachOnItsOwn) {
+    const std::string repeated = std::string(20000, 'r') + "end";
+    PayloadWriter writer;
+    writer.addData("0\\0.f", repeated);
+    writer.addData("0\\1.f", "something else");
+    writer.addData("1\\0.f", repeated);
+    writer.addBytes("ProductName", "Shared");
+    std::string installer = makeInstaller(writer);
+
+    std::string text = listed(ListOptions{installer, false, 1252});
+    EXPECT_NE(text.find("0\\0.f"), std::string::npos) << text;
+    EXPECT_NE(text.find("1\\0.f"), std::string::npos) << text;
+    std::string out = dir.file("out");
+    extract(ExtractOptions{installer, out, {}, false});
+    EXPECT_EQ(readWholeFile(out + "/0/0.f"), repeated);
+    EXPECT_EQ(readWholeFile(out + "/1/0.f"), repeated);
+    EXPECT_EQ(readWholeFile(out + "/0/1.f"), "something else");
+    EXPECT_NE(verified(VerifyOptions{installer}).find("5 entries OK"), std::string::npos);
+
+    // Damage to the shared bytes shows in both entries.
+    std::string bytes = readWholeFile(installer);
+    std::string image = "MZ fake image";
+    bytes[image.size() + 10] = static_cast<char>(bytes[image.size() + 10] ^ 0x40);
+    writeWholeFile(installer, bytes);
+    std::ostringstream report;
+    std::string message = errorOf([&] { verify(VerifyOptions{installer}, report); });
+    EXPECT_NE(message.find("2 damaged entries"), std::string::npos) << message << report.str();
+    EXPECT_NE(report.str().find("FAULT 0\\0.f"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("FAULT 1\\0.f"), std::string::npos) << report.str();
+}
+
 TEST_F(InspectTest, ListAsJsonEscapesNames) {
     PayloadWriter writer;
     writer.addBytes("quote\"back\\slash", "x");

@@ -152,8 +152,9 @@ void build(const BuildOptions& options, std::ostream& out) {
 
     cli::OutputTarget target(options.output, true);
     if (target.isStandardOutput()) throw CommandError("-o: an installer is written to a file");
+    WriteSummary summary;
     try {
-        writer.writeWithImage(image, target.writePath());
+        summary = writer.writeWithImage(image, target.writePath());
     } catch (const PayloadError& error) {
         throw CommandError(options.output + ": not written: " + error.what());
     }
@@ -173,6 +174,13 @@ void build(const BuildOptions& options, std::ostream& out) {
                      project.components.size() == 1 ? "" : "s", files, files == 1 ? "" : "s",
                      project.languages.size(), project.languages.size() == 1 ? "" : "s",
                      project.silent ? ", silent" : "");
+        if (summary.sharedEntries != 0) {
+            cli::printTo(out, "%s: %u file%s repeat%s stored content, %llu bytes saved\n",
+                         options.output.c_str(), summary.sharedEntries,
+                         summary.sharedEntries == 1 ? "" : "s",
+                         summary.sharedEntries == 1 ? "s" : "",
+                         static_cast<unsigned long long>(summary.bytesSaved));
+        }
     }
 }
 
