@@ -1,0 +1,16 @@
+#pragma once
+// Reinstalling over an existing installation: the earlier log's changes that
+// the new installation does not repeat (a key that existed this time because
+// the first installation made it, a file of a component not chosen now) must
+// still be undone, so they follow the new lines in the log that is written.
+#include <string>
+
+namespace saddlebag {
+
+// `newText` and `earlierText` are whole logs, product line first. The result
+// is `newText` followed by every record line of `earlierText` that is not a
+// line of `newText`, in the earlier order. The earlier code 1 text gives way
+// to the new one; an earlier log of another product is not merged.
+std::string mergeReinstallLog(const std::string& newText, const std::string& earlierText);
+
+}  // namespace saddlebag
