@@ -3,14 +3,17 @@
 #include <unordered_set>
 
 #include "engine/install_log.h"
+#include "engine/log_digest.h"
 #include "engine/uninstall_log_reader.h"
 
 namespace saddlebag {
 
-std::string mergeReinstallLog(const std::string& newText, const std::string& earlierText) {
+std::string mergeReinstallLog(const std::string& newText, const std::string& earlierText,
+                              const std::string& earlierDigest) {
+    if (checkLogDigest(earlierText, earlierDigest) != LogDigestCheck::Matches) return newText;
     ReadLog current = readUninstallLog(newText);
     ReadLog earlier = readUninstallLog(earlierText);
-    if (earlierText.empty() || earlier.productName != current.productName) return newText;
+    if (earlier.productName != current.productName) return newText;
 
     // Lines compare as written, line break included.
     auto lineOf = [](const LogRecord& record) {

@@ -136,14 +136,22 @@ TEST(LogMerge, EarlierLinesNotRepeatedFollowTheNewOnes) {
         "odd line\r\n3 C:\\P\\both.txt\r\n2 C:\\P\r\n";
     std::string fresh =
         "P\r\n1 New text\r\n3 C:\\P\\Uninst.log\r\n3 C:\\P\\both.txt\r\n2 C:\\P\r\n";
-    EXPECT_EQ(mergeReinstallLog(fresh, earlier),
-              fresh + "5 HKLM\\SOFTWARE\\P\r\n3 C:\\P\\old.txt\r\nodd line\r\n");
-    EXPECT_EQ(mergeReinstallLog(fresh, ""), fresh);
-    EXPECT_EQ(mergeReinstallLog(fresh, "Other\r\n3 C:\\Other\\x\r\n"), fresh)
+    std::string merged = mergeReinstallLog(fresh, earlier, logDigestOf(earlier));
+    EXPECT_EQ(merged, fresh + "5 HKLM\\SOFTWARE\\P\r\n3 C:\\P\\old.txt\r\nodd line\r\n");
+    EXPECT_EQ(mergeReinstallLog(fresh, fresh, logDigestOf(fresh)), fresh)
+        << "the same installation twice";
+    EXPECT_EQ(mergeReinstallLog(merged, earlier, logDigestOf(earlier)), merged)
+        << "a third installation adds nothing";
+
+    std::string other = "Other\r\n3 C:\\Other\\x\r\n";
+    EXPECT_EQ(mergeReinstallLog(fresh, other, logDigestOf(other)), fresh)
         << "the log of another product stays out";
-    EXPECT_EQ(mergeReinstallLog(fresh, fresh), fresh) << "the same installation twice";
-    std::string merged = mergeReinstallLog(fresh, earlier);
-    EXPECT_EQ(mergeReinstallLog(merged, earlier), merged) << "a third installation adds nothing";
+    EXPECT_EQ(mergeReinstallLog(fresh, "", ""), fresh) << "no earlier log";
+    EXPECT_EQ(mergeReinstallLog(fresh, earlier, ""), fresh)
+        << "an earlier log without a digest cannot be vouched for";
+    std::string edited = earlier + "3 C:\\Windows\\important.dll\r\n";
+    EXPECT_EQ(mergeReinstallLog(fresh, edited, logDigestOf(earlier)), fresh)
+        << "nor one changed since its installation";
 }
 
 }  // namespace
