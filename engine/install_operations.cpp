@@ -8,6 +8,7 @@
 
 #include "engine/install_log.h"
 #include "engine/library_loading.h"
+#include "engine/registry_key_levels.h"
 
 namespace saddlebag {
 
@@ -26,6 +27,21 @@ std::vector<wchar_t> toWide(const std::string& text) {
     if (count > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), count);
     return wide;
 }
+
+// Opens each level to see whether it exists.
+class RegistryRootProbe final : public RegistryKeyProbe {
+public:
+    explicit RegistryRootProbe(HKEY root) : root_(root) {}
+    bool keyExists(const std::string& keyPath) const override {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(root_, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegCloseKey(key);
+        return true;
+    }
+
+private:
+    HKEY root_;
+};
 
 // Record values such as 0x80000002 name the predefined roots; as handles they
 // are sign-extended, which matters in the 64-bit build.
@@ -96,14 +112,19 @@ void InstallOperations::setRegistryValue(uint32_t rootKey, const std::string& te
     HKEY key = nullptr;
     DWORD disposition = 0;
     char emptyClass[] = "";
+    std::vector<std::string> missingLevels =
+        missingRegistryKeyLevels(keyPath, RegistryRootProbe(rootKeyHandle(rootKey)));
     if (RegCreateKeyExA(rootKeyHandle(rootKey), keyPath.c_str(), 0, emptyClass,
                         REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                         &disposition) != ERROR_SUCCESS) {
         return;
     }
     std::string prefix = rootKeyPrefix(rootKey);
-    if (disposition == REG_CREATED_NEW_KEY)
-        onRecord(RecordCode::RegistryKeyCreated, prefix + keyPath);
+    // Every level created, outermost first, so that uninstalling removes them all.
+    if (disposition == REG_CREATED_NEW_KEY) {
+        for (const std::string& level : missingLevels)
+            onRecord(RecordCode::RegistryKeyCreated, prefix + level);
+    }
     if (RegSetValueExA(key, valueName.c_str(), 0, valueType, static_cast<const BYTE*>(data),
                        length) == ERROR_SUCCESS) {
         onRecord(RecordCode::RegistryValueSet, prefix + keyPath + "\\" + valueName);

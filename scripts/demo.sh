@@ -4,6 +4,8 @@
 # a throwaway certificate and installs that silently under wine64 in a fresh
 # prefix; then prints what the installation left: the
 # installed files, "Uninst.log" and the product's Uninstall registry values.
+# Then it removes the product with its uninstaller (Uninst.exe /S, the command
+# of "QuietUninstallString") and shows that nothing of it is left.
 # Last it opens the product's installer with its dialog on an Xvfb display of
 # its own and saves the first page as out/demo/hello-dialog.png (skipped when
 # no display can be made).
@@ -79,8 +81,14 @@ echo "== installing the signed installer silently under wine64 in a fresh prefix
 scripts/wine.sh setup
 scripts/wine.sh run "$work/hello-setup-x64-signed.exe"
 product="$WINEPREFIX/drive_c/Program Files/Saddlebag Authors/Hello Saddlebag"
-# The deferred program runs after the installer has ended.
-for _ in $(seq 100); do [ -f "$product/first-run.txt" ] && break; sleep 0.1; done
+user_key='HKCU\Software\Saddlebag Authors\Hello Saddlebag'
+uninstall_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Hello Saddlebag'
+# The deferred program runs after the installer has ended and counts its run.
+for _ in $(seq 100); do
+  scripts/wine.sh run reg query "$user_key" /v Runs 2>/dev/null | grep -q 'REG_DWORD *0x1' && break
+  sleep 0.1
+done
+sleep 1
 
 echo
 echo "== installed files (C:\\Program Files\\Saddlebag Authors\\Hello Saddlebag)"
@@ -89,15 +97,47 @@ echo
 echo "== shortcuts"
 find -L "$WINEPREFIX/drive_c" -name '*.lnk' -path '*Hello Saddlebag*' -printf '  C:/%P\n'
 echo
-echo "== first-run.txt, written by the deferred program"
-tr -d '\r' <"$product/first-run.txt"
+echo "== the product's HKCU values (\"Runs\" 0x1: the deferred first run)"
+scripts/wine.sh run reg query "$user_key" | tr -d '\r' | sed '/^$/d'
 echo
 echo "== Uninst.log"
 tr -d '\r' <"$product/Uninst.log"
 echo
 echo "== Uninstall registry values"
-scripts/wine.sh run reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Hello Saddlebag' |
-  tr -d '\r' | sed '/^$/d'
+scripts/wine.sh run reg query "$uninstall_key" | tr -d '\r' | sed '/^$/d'
+
+echo
+echo "== uninstalling silently: the \"QuietUninstallString\" command"
+quiet=$(scripts/wine.sh run reg query "$uninstall_key" /v QuietUninstallString | tr -d '\r' |
+  sed -n 's/.*REG_SZ *//p')
+echo "   $quiet"
+status=0
+product_windows='C:\Program Files\Saddlebag Authors\Hello Saddlebag'
+scripts/wine.sh run "$product_windows\Uninst.exe" /S "$product_windows\Uninst.log" || status=$?
+echo "   exit code $status"
+# The uninstaller's working copy removes Uninst.exe and the folders once the
+# first process has ended.
+for _ in $(seq 100); do [ -e "$product" ] || break; sleep 0.1; done
+
+echo
+echo "== what is left of Hello Saddlebag"
+left=0
+for path in "$WINEPREFIX/drive_c/Program Files/Saddlebag Authors" \
+            "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Hello Saddlebag"; do
+  if [ -e "$path" ]; then echo "   left: $path"; left=1; fi
+done
+while IFS= read -r link; do echo "   left: $link"; left=1; done < <(
+  find "$WINEPREFIX/drive_c/users" -name 'Hello Saddlebag*.lnk' 2>/dev/null)
+for key in "$uninstall_key" "$user_key" 'HKCU\Software\Saddlebag Authors' \
+           'HKLM\SOFTWARE\Saddlebag Authors'; do
+  if scripts/wine.sh run reg query "$key" >/dev/null 2>&1; then echo "   left: $key"; left=1; fi
+done
+if [ "$status" = 0 ] && [ "$left" = 0 ]; then
+  echo "   nothing: no file, folder, shortcut, registry value or key"
+else
+  echo "demo.sh: the uninstallation left something behind (exit code $status)" >&2
+  exit 1
+fi
 
 echo
 echo "== the dialog under Xvfb: the same product's installer opened, its first page saved as a picture"

@@ -81,6 +81,9 @@ TEST_F(Operations, RegistryValuesOfEveryTypeAndTheirReports) {
     const uint32_t kCurrentUser = 0x80000001;
     const char* key = "Software\\SaddlebagTest\\Values";
     RegDeleteKeyA(HKEY_CURRENT_USER, key);
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\SaddlebagTest", &parent), ERROR_SUCCESS);
+    RegCloseKey(parent);
     struct Value {
         const char* name;
         uint32_t type;
@@ -114,6 +117,33 @@ TEST_F(Operations, RegistryValuesOfEveryTypeAndTheirReports) {
     EXPECT_EQ(ops.reports.back(),
               std::make_pair(6, std::string("???.DEFAULT\\Software\\SaddlebagTest\\V")));
     RegDeleteKeyA(HKEY_CURRENT_USER, key);
+}
+
+TEST_F(Operations, EveryKeyLevelAValueCreatesIsReportedOutermostFirst) {
+    const uint32_t kCurrentUser = 0x80000001;
+    const std::string levels = "Software\\SaddlebagTest\\Levels";
+    RegDeleteKeyA(HKEY_CURRENT_USER, (levels + "\\One\\Two").c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, (levels + "\\One").c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, levels.c_str());
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\SaddlebagTest", &parent), ERROR_SUCCESS);
+    RegCloseKey(parent);
+
+    ops.setRegistryValue(kCurrentUser, levels + "\\One\\Two\\V", REG_SZ, "x", 2);
+    const std::string hkcu = "HKCU\\" + levels;
+    EXPECT_EQ(ops.reports, (Reports{{5, hkcu},
+                                    {5, hkcu + "\\One"},
+                                    {5, hkcu + "\\One\\Two"},
+                                    {6, hkcu + "\\One\\Two\\V"}}));
+    ops.reports.clear();
+    RegDeleteKeyA(HKEY_CURRENT_USER, (levels + "\\One\\Two").c_str());
+    ops.setRegistryValue(kCurrentUser, levels + "\\One\\Two\\V", REG_SZ, "x", 2);
+    EXPECT_EQ(ops.reports, (Reports{{5, hkcu + "\\One\\Two"}, {6, hkcu + "\\One\\Two\\V"}}))
+        << "only the level that was missing";
+
+    RegDeleteKeyA(HKEY_CURRENT_USER, (levels + "\\One\\Two").c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, (levels + "\\One").c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, levels.c_str());
 }
 
 TEST_F(Operations, ShortcutIsSavedAndReadsBack) {

@@ -164,6 +164,9 @@ TEST_P(SilentInstall, InstallsSelectedComponentsAndWritesTheLog) {
         "\\DisplayName\r\n"
         "6 HKLM\\" +
         uninstallKey +
+        "\\SaddlebagLogDigest\r\n"
+        "6 HKLM\\" +
+        uninstallKey +
         "\\UninstallString\r\n"
         "5 HKLM\\" +
         uninstallKey +

@@ -36,6 +36,8 @@ using testing::TempDir;
 using testing::word;
 
 const std::string kImage = "MZ stands in for setup.exe";
+// Stands in for the carried Uninst.exe: 4 Kb and 917 bytes.
+const std::string kBuiltinUninstaller = "MZ uninstall " + std::string(5000, 'u');
 // 2024-06-01T12:00:00Z as a FILETIME.
 constexpr uint64_t kJuneFirstNoon = 133617168000000000ull;
 
@@ -62,6 +64,7 @@ protected:
     void SetUp() override {
         unsetenv("SOURCE_DATE_EPOCH");
         writeFile(dir.file("stub.exe"), kImage);
+        writeFile(dir.file("builtin-uninst.exe"), kBuiltinUninstaller);
     }
     std::string project(const std::string& toml, const std::string& name = "project.toml") {
         std::string path = dir.file(name);
@@ -73,6 +76,7 @@ protected:
         o.project = projectPath;
         o.output = dir.file(out);
         o.stub = dir.file("stub.exe");
+        o.uninstaller = dir.file("builtin-uninst.exe");
         o.quiet = true;
         return o;
     }
@@ -96,7 +100,7 @@ protected:
         }
         return r;
     }
-    // The examples/hello tree with stand-ins for the two programs that the
+    // The examples/hello tree with a stand-in for the program that the
     // Windows presets build.
     std::string exampleProject() {
         fs::create_directories(dir.file("examples"));
@@ -104,8 +108,6 @@ protected:
                  fs::copy_options::recursive);
         writeFile(dir.file("out/win32/examples/hello/hello.exe"),
                   "MZ hello " + std::string(3000, 'h'));
-        writeFile(dir.file("out/win32/examples/hello/uninstall.exe"),
-                  "MZ uninstall " + std::string(5000, 'u'));
         return dir.file("examples/hello/saddlebag.toml");
     }
 
@@ -140,7 +142,7 @@ TEST_F(BuildTest, TheExampleArrivesExactly) {
     EXPECT_EQ(archive.readText("UEBefore"), "Hello Saddlebag is removed with its settings.");
     EXPECT_EQ(archive.readText("EULA"), readWholeFile(source + "license.rtf"));
     EXPECT_EQ(archive.readText("Logo.bmp"), readWholeFile(source + "logo.bmp"));
-    EXPECT_EQ(archive.readText("uninst.exe"), "MZ uninstall " + std::string(5000, 'u'));
+    EXPECT_EQ(archive.readText("uninst.exe"), kBuiltinUninstaller) << "the built-in uninstaller";
 
     // Languages: English and German with their built-in texts, in the code
     // page; German's control 226 overridden by the project.
@@ -260,19 +262,28 @@ TEST_F(BuildTest, TheExampleArrivesExactly) {
     // The uninstall information, logged and removed like any other value.
     const std::string uninstall =
         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ProductName}\\";
-    const std::vector<std::pair<std::string, std::string>> info = {
-        {"DisplayVersion", std::string("${ProductVersion}\0", 18)},
-        {"Publisher", std::string("${CompanyName}\0", 15)},
-        {"InstallLocation", std::string("${ProductPath}\0", 15)},
-        {"DisplayIcon", std::string("${ProductPath}\\hello.exe\0", 25)},
-        {"EstimatedSize", word(expectedKb)}};
-    for (size_t i = 0; i < info.size(); ++i) {
-        ActionRecord r = record(archive, 3, static_cast<int>(i));
+    const std::string quiet = "\"${UninstallCommand}\" /S \"${UninstallLog}\"";
+    const struct {
+        std::string name;
+        uint32_t type;
+        std::string data;
+    } info[] = {{"DisplayVersion", 1, std::string("${ProductVersion}\0", 18)},
+                {"Publisher", 1, std::string("${CompanyName}\0", 15)},
+                {"InstallLocation", 1, std::string("${ProductPath}\0", 15)},
+                {"DisplayIcon", 1, std::string("${ProductPath}\\hello.exe\0", 25)},
+                {"EstimatedSize", 4, word(expectedKb)},
+                {"QuietUninstallString", 1, quiet + std::string(1, '\0')},
+                {"NoModify", 4, word(1)},
+                {"NoRepair", 4, word(1)}};
+    int action = 0;
+    for (const auto& value : info) {
+        ActionRecord r = record(archive, 3, action++);
         EXPECT_EQ(r.rootKey, 0x80000002u);
-        EXPECT_EQ(r.keyText, uninstall + info[i].first);
-        EXPECT_EQ(r.valueType, i + 1 == info.size() ? 4u : 1u);
-        EXPECT_EQ(r.data, info[i].second) << info[i].first;
+        EXPECT_EQ(r.keyText, uninstall + value.name);
+        EXPECT_EQ(r.valueType, value.type) << value.name;
+        EXPECT_EQ(r.data, value.data) << value.name;
     }
+    EXPECT_EQ(archive.findEntry(actionRecordKey(3, action).c_str()), nullptr);
 
     // The writer's arrangement: uninstaller, logo, file contents in component
     // and action order, solid block last, all back to back.
@@ -379,9 +390,8 @@ TEST_F(BuildTest, DefaultsGiveAFinishedEnglishInstaller) {
     EXPECT_EQ(archive.readText("l\\0\\id"), "1033");
     EXPECT_EQ(archive.readText("l\\0\\201.1"), "Install");
     EXPECT_EQ(archive.readText("0\\flags"), word(3));
-    EXPECT_EQ(archive.findEntry("1\\flags"), nullptr)
-        << "no uninstaller, so no uninstall information component";
-    EXPECT_EQ(archive.findEntry("uninst.exe"), nullptr);
+    EXPECT_EQ(archive.readText("1\\flags"), word(2)) << "the uninstall information, hidden";
+    EXPECT_EQ(archive.readText("uninst.exe"), kBuiltinUninstaller) << "the built-in uninstaller";
     EXPECT_EQ(archive.findEntry("EULA"), nullptr);
     EXPECT_EQ(archive.findEntry("Logo.bmp"), nullptr);
     EXPECT_EQ(archive.findEntry("0\\0"), nullptr);
@@ -437,6 +447,52 @@ registry_info = false
     PayloadArchive off(without.c_str());
     EXPECT_NE(off.findEntry("uninst.exe"), nullptr);
     EXPECT_EQ(off.findEntry("1\\flags"), nullptr);
+}
+
+TEST_F(BuildTest, TheBuiltInUninstallerUnlessTheProjectNamesItsOwnOrTurnsItOff) {
+    writeFile(dir.file("own.exe"), "MZ own uninstaller");
+    const struct {
+        const char* uninstallSection;
+        const char* placed;  // null: no uninstaller, no uninstall information
+    } cases[] = {
+        {"", kBuiltinUninstaller.c_str()},
+        {"[uninstall]\nbuiltin = true\n", kBuiltinUninstaller.c_str()},
+        {"[uninstall]\nprogram = \"own.exe\"\n", "MZ own uninstaller"},
+        {"[uninstall]\nprogram = \"own.exe\"\nbuiltin = false\n", "MZ own uninstaller"},
+        {"[uninstall]\nbuiltin = false\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        PayloadArchive archive(build(project(c.uninstallSection + std::string(kMinimal))).c_str());
+        if (c.placed == nullptr) {
+            EXPECT_EQ(archive.findEntry("uninst.exe"), nullptr) << c.uninstallSection;
+            EXPECT_EQ(archive.findEntry("1\\flags"), nullptr) << c.uninstallSection;
+            continue;
+        }
+        EXPECT_EQ(archive.readText("uninst.exe"), c.placed) << c.uninstallSection;
+        uint32_t size = 0;
+        EntryBuffer quiet = archive.readEntry("1\\5", &size);
+        ActionRecord r;
+        ASSERT_TRUE(quiet && parseActionRecord(quiet.get(), size, &r)) << c.uninstallSection;
+        EXPECT_EQ(r.keyText,
+                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ProductName}\\"
+                  "QuietUninstallString");
+    }
+
+    // Without a carried one, the builder says the project wants it; build
+    // then refuses (what this saddlebag carries is not in the test's hands).
+    std::string plain = project(kMinimal, "plain.toml");
+    builder::Project wanting = builder::loadProject(plain, builder::LoadOptions{});
+    EXPECT_TRUE(wanting.builtinUninstaller);
+    EXPECT_TRUE(wanting.builtinUninstallerImage.empty());
+    builder::LoadOptions given;
+    given.builtinUninstaller = kBuiltinUninstaller;
+    EXPECT_EQ(builder::loadProject(plain, given).builtinUninstallerImage, kBuiltinUninstaller);
+
+    writeFile(dir.file("text.exe"), "not a program");
+    BuildOptions o = options(plain);
+    o.uninstaller = dir.file("text.exe");
+    EXPECT_EQ(errorOf([&] { run(o); }),
+              dir.file("text.exe") + ": not a Windows program (no \"MZ\" at its start)");
 }
 
 struct HotkeyCase {
@@ -699,9 +755,9 @@ TEST_F(BuildTest, FileTimesAtTheLimitsOfTheRange) {
                                "30828)");
     }
     unsetenv("SOURCE_DATE_EPOCH");
-    EXPECT_THROW(
-        builder::loadProject(plain, builder::LoadOptions{builder::Arch::X86, false, INT64_MAX}),
-        builder::ProjectError)
+    builder::LoadOptions direct;
+    direct.sourceDateEpoch = INT64_MAX;
+    EXPECT_THROW(builder::loadProject(plain, direct), builder::ProjectError)
         << "the builder refuses the time when given it directly";
 }
 

@@ -1,6 +1,7 @@
 // The example product end to end: `saddlebag build` with the carried x86_64
-// setup.exe, a silent installation under wine64, then the example's own
-// uninstaller.
+// setup.exe and Uninst.exe, a silent installation under wine64, a
+// reinstallation, then uninstalling with /S: everything the installations
+// made goes, what was there before and what the user added stays.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/log_digest.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine_session.h"
 #include "tools/saddlebag/build_command.h"
@@ -41,11 +44,35 @@ protected:
         return "";
     }
 
+    // Whether reg.exe finds the key.
+    bool keyExists(const std::string& key) {
+        return wine->run("C:\\windows\\system32\\reg.exe", "query '" + key + "'") == 0;
+    }
+    // Waits for the deferred hello.exe --first-run, which counts itself in "Runs".
+    void waitForFirstRun() {
+        for (int i = 0; i < 100; ++i) {
+            if (regQuery(kUserKey, "Runs").find("REG_DWORD    0x1") != std::string::npos) break;
+            ::usleep(100000);
+        }
+        ::sleep(1);  // and for the program to end: its file can then be deleted
+    }
+    // Whether the host path is gone within ten seconds: the uninstaller's
+    // working copy removes Uninst.exe, the log and the folder after the
+    // first process has ended.
+    static bool goneSoon(const std::string& hostPath) {
+        for (int i = 0; i < 100 && fileExists(hostPath); ++i) ::usleep(100000);
+        return !fileExists(hostPath);
+    }
+    int uninstallSilently() {
+        return wine->run(kProductPath + "\\Uninst.exe", "/S '" + kProductPath + "\\Uninst.log'");
+    }
+
+    static inline const std::string kUserKey = "HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag";
     testing::TempDir dir;
     std::unique_ptr<testing::WineSession> wine;
 };
 
-TEST_F(ExampleInstall, InstallsSilentlyAndUninstalls) {
+TEST_F(ExampleInstall, InstallsReinstallsAndUninstallsWithoutTrace) {
     commands::BuildOptions options;
     options.project = kExample + "saddlebag.toml";
     options.output = dir.file("hello-setup.exe");
@@ -60,91 +87,71 @@ TEST_F(ExampleInstall, InstallsSilentlyAndUninstalls) {
 
     wine = std::make_unique<testing::WineSession>(dir.path());
     ASSERT_TRUE(wine->ready());
+    // A key that was there before: the installation adds a subkey and must
+    // leave the key itself, with its value, behind.
+    const std::string companyKey = "HKCU\\Software\\Saddlebag Authors";
+    ASSERT_EQ(wine->run("C:\\windows\\system32\\reg.exe",
+                        "add '" + companyKey + "' /v Kept /d before /f"),
+              0);
     ASSERT_EQ(wine->run(options.output), 0);
+    waitForFirstRun();
 
     const std::string user = userName();
     const std::string programs = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
     const std::string uninstall = "HKLM\\" + kUninstallKey;
     const std::string p = kProductPath;
-    const std::string expectedLog =
-        "Hello Saddlebag\r\n"
-        "1 Hello Saddlebag is removed with its settings.\r\n"
-        "3 " +
-        p +
-        "\\Uninst.log\r\n"
-        "3 " +
-        p +
-        "\\uninst.exe\r\n"
-        "6 " +
-        uninstall +
-        "\\DisplayName\r\n"
-        "6 " +
-        uninstall +
-        "\\UninstallString\r\n"
-        "6 " +
-        uninstall +
-        "\\EstimatedSize\r\n"
-        "6 " +
-        uninstall +
-        "\\DisplayIcon\r\n"
-        "6 " +
-        uninstall +
-        "\\InstallLocation\r\n"
-        "6 " +
-        uninstall +
-        "\\Publisher\r\n"
-        "6 " +
-        uninstall +
-        "\\DisplayVersion\r\n"
-        "5 " +
-        uninstall +
-        "\r\n"
-        "3 " +
-        p +
-        "\\runtime\\greetings.dat\r\n"
-        "2 " +
-        p +
-        "\\runtime\r\n"
-        "3 " +
-        programs +
-        "\\Hello Saddlebag\\Hello Saddlebag.lnk\r\n"
-        "2 " +
-        programs +
-        "\\Hello Saddlebag\r\n"
-        "3 C:\\users\\" +
-        user +
-        "\\Desktop\\Hello Saddlebag.lnk\r\n"
-        "6 HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag\\Signature\r\n"
-        "6 HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag\\Languages\r\n"
-        "6 HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag\\Runs\r\n"
-        "6 HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag\\Greeting\r\n"
-        "5 HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag\r\n"
-        "6 HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag\\InstallPath\r\n"
-        "6 HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag\\\r\n"
-        "5 HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag\r\n"
-        "3 " +
-        p +
-        "\\readme.txt\r\n"
-        "3 " +
-        p +
-        "\\config\\settings.ini\r\n"
-        "2 " +
-        p +
-        "\\config\r\n"
-        "3 " +
-        p +
-        "\\hello.exe\r\n"
-        "2 " +
-        p +
-        "\r\n"
-        "2 C:\\Program Files\\Saddlebag Authors\r\n";
-    EXPECT_EQ(readWholeFile(wine->hostPath(p + "\\Uninst.log")), expectedLog);
+    const std::string desktopLink = "C:\\users\\" + user + "\\Desktop\\Hello Saddlebag.lnk";
+    const std::vector<std::string> expectedLines = {
+        "Hello Saddlebag",
+        "1 Hello Saddlebag is removed with its settings.",
+        "3 " + p + "\\Uninst.log",
+        "3 " + p + "\\uninst.exe",
+        "6 " + uninstall + "\\DisplayName",
+        "6 " + uninstall + "\\SaddlebagLogDigest",
+        "6 " + uninstall + "\\UninstallString",
+        "6 " + uninstall + "\\NoRepair",
+        "6 " + uninstall + "\\NoModify",
+        "6 " + uninstall + "\\QuietUninstallString",
+        "6 " + uninstall + "\\EstimatedSize",
+        "6 " + uninstall + "\\DisplayIcon",
+        "6 " + uninstall + "\\InstallLocation",
+        "6 " + uninstall + "\\Publisher",
+        "6 " + uninstall + "\\DisplayVersion",
+        "5 " + uninstall,
+        "3 " + p + "\\runtime\\greetings.dat",
+        "2 " + p + "\\runtime",
+        "3 " + programs + "\\Hello Saddlebag\\Hello Saddlebag.lnk",
+        "2 " + programs + "\\Hello Saddlebag",
+        "3 " + desktopLink,
+        "6 " + kUserKey + "\\Signature",
+        "6 " + kUserKey + "\\Languages",
+        "6 " + kUserKey + "\\Runs",
+        "6 " + kUserKey + "\\Greeting",
+        "5 " + kUserKey,
+        "6 HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag\\InstallPath",
+        "6 HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag\\",
+        "5 HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag",
+        "5 HKLM\\SOFTWARE\\Saddlebag Authors",
+        "3 " + p + "\\readme.txt",
+        "3 " + p + "\\config\\settings.ini",
+        "2 " + p + "\\config",
+        "3 " + p + "\\hello.exe",
+        "2 " + p,
+        "2 C:\\Program Files\\Saddlebag Authors",
+    };
+    std::string expectedLog;
+    for (const std::string& line : expectedLines) expectedLog += line + "\r\n";
+    const std::string logPath = wine->hostPath(p + "\\Uninst.log");
+    EXPECT_EQ(readWholeFile(logPath), expectedLog);
+    EXPECT_NE(regQuery(uninstall, "SaddlebagLogDigest").find(logDigestOf(expectedLog)),
+              std::string::npos)
+        << wine->lastOutput();
 
     // Files with their content and the project's fixed time; the unticked
-    // documentation stays out.
+    // documentation stays out. The uninstaller is the carried one.
     const std::pair<std::string, std::string> files[] = {
         {"\\hello.exe", kPrograms + "hello.exe"},
-        {"\\uninst.exe", kPrograms + "uninstall.exe"},
+        {"\\uninst.exe", SADDLEBAG_UNINST_X64},
         {"\\readme.txt", kExample + "files/readme.txt"},
         {"\\config\\settings.ini", kExample + "files/config/settings.ini"},
         {"\\runtime\\greetings.dat", kExample + "runtime/greetings.dat"}};
@@ -156,14 +163,14 @@ TEST_F(ExampleInstall, InstallsSilentlyAndUninstalls) {
     EXPECT_EQ(static_cast<int64_t>(info.st_mtime), 1717243200) << "2024-06-01T12:00:00Z";
     EXPECT_FALSE(fileExists(wine->hostPath(p + "\\docs")));
 
-    // The deferred program ran after the installation.
-    std::string firstRun = wine->hostPath(p + "\\first-run.txt");
-    for (int i = 0; i < 100 && !fileExists(firstRun); ++i) ::usleep(100000);
-    EXPECT_EQ(readWholeFile(firstRun), "Hello! Hello Saddlebag was installed in " + p + "\r\n");
-
-    // The uninstall information beside the installer's own two values.
+    // The uninstall information beside the installer's own values.
     const std::pair<const char*, std::string> values[] = {
         {"DisplayName", "REG_SZ    Hello Saddlebag"},
+        {"UninstallString", "REG_SZ    \"" + p + "\\Uninst.exe\" \"" + p + "\\Uninst.log\""},
+        {"QuietUninstallString",
+         "REG_SZ    \"" + p + "\\Uninst.exe\" /S \"" + p + "\\Uninst.log\""},
+        {"NoModify", "REG_DWORD    0x1"},
+        {"NoRepair", "REG_DWORD    0x1"},
         {"DisplayVersion", "REG_SZ    1.0.0"},
         {"Publisher", "REG_SZ    Saddlebag Authors"},
         {"InstallLocation", "REG_SZ    " + p},
@@ -178,31 +185,104 @@ TEST_F(ExampleInstall, InstallsSilentlyAndUninstalls) {
     EXPECT_NE(regQuery(uninstall, "EstimatedSize").find(std::string("REG_DWORD    ") + hex),
               std::string::npos)
         << wine->lastOutput();
-    const std::string hkcu = "HKCU\\Software\\Saddlebag Authors\\Hello Saddlebag";
-    EXPECT_NE(regQuery(hkcu, "Languages").find("REG_MULTI_SZ    en\\0de"), std::string::npos)
+    EXPECT_NE(regQuery(kUserKey, "Languages").find("REG_MULTI_SZ    en\\0de"), std::string::npos)
         << wine->lastOutput();
-    EXPECT_NE(regQuery(hkcu, "Signature").find("REG_BINARY    53420100"), std::string::npos)
+    EXPECT_NE(regQuery(kUserKey, "Signature").find("REG_BINARY    53420100"), std::string::npos)
         << wine->lastOutput();
-    EXPECT_NE(regQuery(hkcu, "Greeting").find("REG_EXPAND_SZ    Hello, %USERNAME%"),
+    EXPECT_NE(regQuery(kUserKey, "Greeting").find("REG_EXPAND_SZ    Hello, %USERNAME%"),
               std::string::npos)
         << wine->lastOutput();
-    EXPECT_EQ(readWholeFile(wine->hostPath("C:\\users\\" + user + "\\Desktop\\Hello Saddlebag.lnk"))
-                  .substr(0, 4),
-              std::string("L\0\0\0", 4))
+    EXPECT_NE(regQuery(kUserKey, "Runs").find("REG_DWORD    0x1"), std::string::npos)
+        << "the deferred first run counted itself: " << wine->lastOutput();
+    EXPECT_EQ(readWholeFile(wine->hostPath(desktopLink)).substr(0, 4), std::string("L\0\0\0", 4))
         << "a shell link";
 
-    // The example's uninstaller undoes what the log lists.
-    EXPECT_EQ(wine->run(wine->hostPath(p + "\\uninst.exe"), "'" + p + "\\Uninst.log'"), 0)
+    // Reinstalling: the keys and folders exist now and are not created again,
+    // but the merged log still names them, and the digest covers the merge.
+    ASSERT_EQ(wine->run(options.output), 0);
+    waitForFirstRun();
+    std::string merged = readWholeFile(logPath);
+    EXPECT_NE(merged.find("5 HKLM\\SOFTWARE\\Saddlebag Authors\r\n"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("5 " + uninstall + "\r\n"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("2 C:\\Program Files\\Saddlebag Authors\r\n"), std::string::npos)
+        << merged;
+    EXPECT_EQ(merged.size(), expectedLog.size()) << "the same lines, in another order:\n" << merged;
+    EXPECT_NE(regQuery(uninstall, "SaddlebagLogDigest").find(logDigestOf(merged)),
+              std::string::npos)
         << wine->lastOutput();
-    for (const char* gone : {"\\hello.exe", "\\readme.txt", "\\config", "\\runtime"}) {
+
+    // Uninstalling removes everything both installations made.
+    std::string saved = dir.file("Uninst-copy.exe");
+    fs::copy_file(wine->hostPath(p + "\\uninst.exe"), saved);
+    EXPECT_EQ(uninstallSilently(), 0) << wine->lastOutput();
+    EXPECT_TRUE(goneSoon(wine->hostPath("C:\\Program Files\\Saddlebag Authors")))
+        << "the product folder, its parent and the uninstaller itself";
+    for (const std::string& gone : {desktopLink, programs + "\\Hello Saddlebag"}) {
+        EXPECT_FALSE(fileExists(wine->hostPath(gone))) << gone;
+    }
+    for (const std::string& key :
+         {uninstall, kUserKey, std::string("HKLM\\SOFTWARE\\Saddlebag Authors")}) {
+        EXPECT_FALSE(keyExists(key)) << key;
+    }
+    EXPECT_NE(regQuery(companyKey, "Kept").find("REG_SZ    before"), std::string::npos)
+        << "the key that was there before stays, with its value: " << wine->lastOutput();
+
+    // A second time: the log is gone; the uninstaller says so (1603) and
+    // changes nothing.
+    std::string again = wine->hostPath("C:\\Uninst-again.exe");
+    fs::copy_file(saved, again);
+    // Exit codes reach the host shell cut to their low 8 bits.
+    EXPECT_EQ(wine->run(again, "/S '" + p + "\\Uninst.log'"), 1603 & 0xFF);
+    EXPECT_NE(regQuery(companyKey, "Kept").find("REG_SZ    before"), std::string::npos);
+
+    // A file the user added inside the product folder stays, with its folder;
+    // that is no failure.
+    ASSERT_EQ(wine->run(options.output), 0);
+    waitForFirstRun();
+    std::string notes = wine->hostPath(p + "\\notes.txt");
+    testing::writeWholeFile(notes, "mine");
+    EXPECT_EQ(uninstallSilently(), 0) << wine->lastOutput();
+    EXPECT_TRUE(goneSoon(wine->hostPath(p + "\\uninst.exe")));
+    EXPECT_EQ(readWholeFile(notes), "mine");
+    for (const char* gone :
+         {"\\hello.exe", "\\readme.txt", "\\config", "\\runtime", "\\Uninst.log"}) {
         EXPECT_FALSE(fileExists(wine->hostPath(p + gone))) << gone;
     }
-    EXPECT_FALSE(
-        fileExists(wine->hostPath("C:\\users\\" + user + "\\Desktop\\Hello Saddlebag.lnk")));
-    EXPECT_EQ(regQuery(uninstall, "DisplayName").find("Hello Saddlebag"), std::string::npos)
-        << wine->lastOutput();
-    EXPECT_EQ(regQuery(hkcu, "Runs").find("REG_DWORD"), std::string::npos) << wine->lastOutput();
+    EXPECT_FALSE(keyExists(uninstall));
+    EXPECT_FALSE(keyExists(kUserKey));
 }
+
+#ifdef SADDLEBAG_WINE32_RUNNER
+// The shipped i686 programs once: setup.exe and Uninst.exe as `saddlebag
+// build` carries them, under 32-bit wine emulated by qemu-i386.
+TEST_F(ExampleInstall, TheShippedI686BuildsInstallAndUninstall) {
+    commands::BuildOptions options;
+    options.project = kExample + "saddlebag.toml";
+    options.output = dir.file("hello-setup-x86.exe");
+    options.silent = true;
+    options.quiet = true;
+    std::ostringstream report;
+    commands::build(options, report);
+
+    wine = std::make_unique<testing::WineSession>(dir.path(), SADDLEBAG_WINE32_RUNNER);
+    ASSERT_TRUE(wine->ready());
+    ASSERT_EQ(wine->run(options.output), 0);
+    waitForFirstRun();
+    const std::string p = kProductPath;
+    EXPECT_EQ(readWholeFile(wine->hostPath(p + "\\uninst.exe")),
+              readWholeFile(SADDLEBAG_UNINST_X86));
+    EXPECT_TRUE(fileExists(wine->hostPath(p + "\\hello.exe")));
+    EXPECT_TRUE(keyExists("HKLM\\SOFTWARE\\Saddlebag Authors\\Hello Saddlebag"));
+
+    EXPECT_EQ(uninstallSilently(), 0) << wine->lastOutput();
+    EXPECT_TRUE(goneSoon(wine->hostPath("C:\\Program Files\\Saddlebag Authors")));
+    for (const std::string& key :
+         {"HKLM\\" + kUninstallKey, kUserKey, std::string("HKCU\\Software\\Saddlebag Authors"),
+          std::string("HKLM\\SOFTWARE\\Saddlebag Authors")}) {
+        EXPECT_FALSE(keyExists(key)) << key;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace saddlebag

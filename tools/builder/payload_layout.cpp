@@ -26,7 +26,9 @@ uint32_t estimatedSizeKb(const Project& project) {
             if (action.record.type == RecordType::File) kb += action.contentSize >> 10;
         }
     }
-    if (!project.uninstallerPath.empty()) {
+    if (project.builtinUninstaller) {
+        kb += project.builtinUninstallerImage.size() >> 10;
+    } else if (!project.uninstallerPath.empty()) {
         std::error_code error;
         uint64_t size = fs::file_size(project.uninstallerPath, error);
         if (!error) kb += size >> 10;
@@ -36,8 +38,11 @@ uint32_t estimatedSizeKb(const Project& project) {
 
 void addToPayload(const Project& project, PayloadWriter& writer) {
     // The data area, in the writer's arrangement.
-    if (!project.uninstallerPath.empty())
+    if (!project.uninstallerPath.empty()) {
         writer.addFile(keys::kUninstaller, project.uninstallerPath);
+    } else if (project.builtinUninstaller) {
+        writer.addData(keys::kUninstaller, project.builtinUninstallerImage);
+    }
     if (!project.logoPath.empty()) writer.addFile(keys::kLogo, project.logoPath);
     for (size_t c = 0; c < project.components.size(); ++c) {
         const ProjectComponent& component = project.components[c];

@@ -14,6 +14,12 @@ namespace {
 constexpr char kUninstallKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ProductName}";
 
+// A REG_DWORD's four bytes, least significant first.
+std::string word(uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+}
+
 }  // namespace
 
 void ProjectReader::readProduct(const toml::table& root) {
@@ -115,10 +121,10 @@ void ProjectReader::readDialog(const toml::table& root) {
 }
 
 void ProjectReader::readUninstall(const toml::table& root) {
+    static const toml::table kEmpty;
     const toml::table* uninstall = Settings(diagnostics_, root, "").table("uninstall");
-    if (uninstall == nullptr) return;
-    Settings s(diagnostics_, *uninstall, "uninstall");
-    s.allowOnly({"program", "text", "registry_info", "display_icon"});
+    Settings s(diagnostics_, uninstall != nullptr ? *uninstall : kEmpty, "uninstall");
+    s.allowOnly({"program", "builtin", "text", "registry_info", "display_icon"});
     if (auto program = s.text("program")) {
         std::string path = sourcePath(s, "program", *program);
         std::string head = readFile(path).substr(0, 2);
@@ -128,6 +134,9 @@ void ProjectReader::readUninstall(const toml::table& root) {
                                   "beginning with \"MZ\")");
         }
         project_.uninstallerPath = path;
+    } else if (s.flag("builtin").value_or(true)) {
+        project_.builtinUninstaller = true;
+        project_.builtinUninstallerImage = options_.builtinUninstaller;
     }
     project_.uninstallerText = payloadText(s, "text", s.text("text").value_or(""), false);
     uninstallInfo_ = s.flag("registry_info").value_or(true);
@@ -141,11 +150,11 @@ void ProjectReader::readUninstall(const toml::table& root) {
 
 void ProjectReader::addUninstallComponent() {
     if (!uninstallInfo_) return;
-    if (project_.uninstallerPath.empty()) {
+    if (project_.uninstallerPath.empty() && !project_.builtinUninstaller) {
         if (uninstallInfoNode_ != nullptr) {
             warn(uninstallInfoNode_, "uninstall.registry_info",
-                 "has no effect without [uninstall] program: without an uninstaller the "
-                 "installer makes no Uninstall entry");
+                 "has no effect with builtin = false and no program: without an uninstaller "
+                 "the installer makes no Uninstall entry");
         }
         return;
     }
@@ -168,9 +177,15 @@ void ProjectReader::addUninstallComponent() {
     add("InstallLocation", ValueType::String, "${ProductPath}" + nul);
     add("DisplayIcon", ValueType::String, displayIcon_ + nul);
     uint32_t kb = estimatedSizeKb(project_);
-    add("EstimatedSize", ValueType::Dword,
-        std::string{static_cast<char>(kb), static_cast<char>(kb >> 8), static_cast<char>(kb >> 16),
-                    static_cast<char>(kb >> 24)});
+    add("EstimatedSize", ValueType::Dword, word(kb));
+    // The installer itself writes "UninstallString" and "DisplayName"; the same
+    // command with /S removes without a window.
+    add("QuietUninstallString", ValueType::String,
+        "\"${UninstallCommand}\" /S \"${UninstallLog}\"" + nul);
+    // Neither modifying nor repairing is offered: the list shows only Remove.
+    const std::string one = word(1);
+    add("NoModify", ValueType::Dword, one);
+    add("NoRepair", ValueType::Dword, one);
     project_.components.push_back(std::move(info));
 }
 

@@ -56,9 +56,14 @@ struct Project {
     bool silent = false;
     bool destinationChangeable = true;
     bool programGroupChangeable = true;
-    std::string license;          // RTF, empty for none
-    std::string logoPath;         // empty for none
-    std::string uninstallerPath;  // empty for none
+    std::string license;   // RTF, empty for none
+    std::string logoPath;  // empty for none
+    // The uninstaller: the project's own program (`uninstallerPath`) or, when
+    // it names none and does not turn it off, the built-in one, whose bytes
+    // the caller gives in LoadOptions (empty here when it gave none).
+    std::string uninstallerPath;
+    bool builtinUninstaller = false;
+    std::string builtinUninstallerImage;
     std::string uninstallerText;
     std::vector<ProjectLanguage> languages;
     // The uninstall information, when added, is the last component.
@@ -73,6 +78,9 @@ struct LoadOptions {
     bool silent = false;    // sets the silent flag whatever the project says
     // SOURCE_DATE_EPOCH: the time of every file unless the project sets one.
     std::optional<int64_t> sourceDateEpoch;
+    // The built-in Uninst.exe for `arch`, placed unless the project names its
+    // own uninstaller or turns it off; empty when none is at hand.
+    std::string builtinUninstaller;
 };
 
 // Reads and checks the project, its sources included. Throws ProjectError at
@@ -80,8 +88,8 @@ struct LoadOptions {
 Project loadProject(const std::string& path, const LoadOptions& options);
 
 // Adds every entry of the project to `writer`, in the writer's arrangement:
-// the uninstaller, the logo, the file contents in component and action order,
-// then the texts, flags and records.
+// the uninstaller (the project's or the built-in one), the logo, the file contents in component and
+// action order, then the texts, flags and records.
 void addToPayload(const Project& project, PayloadWriter& writer);
 
 // The Kb the uninstall information reports: every file content and the

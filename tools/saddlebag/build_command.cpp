@@ -116,6 +116,22 @@ void build(const BuildOptions& options, std::ostream& out) {
             ": not a Windows program (no \"MZ\" at its start)");
     }
 
+    std::string uninstallerMissing;
+    if (!options.uninstaller.empty()) {
+        load.builtinUninstaller = readWhole(options.uninstaller);
+        if (load.builtinUninstaller.compare(0, 2, "MZ") != 0) {
+            throw CommandError(options.uninstaller +
+                               ": not a Windows program (no \"MZ\" at its start)");
+        }
+    } else {
+        EmbeddedStub uninstaller = embeddedUninstaller(x64);
+        if (uninstaller.data != nullptr) {
+            load.builtinUninstaller.assign(uninstaller.data, uninstaller.size);
+        } else {
+            uninstallerMissing = uninstaller.origin;
+        }
+    }
+
     builder::Project project;
     try {
         project = builder::loadProject(options.project, load);
@@ -138,6 +154,13 @@ void build(const BuildOptions& options, std::ostream& out) {
                 (options.stub.empty() ? std::string("the carried setup.exe") : options.stub) +
                 ": " + error.what());
         }
+    }
+    if (project.builtinUninstaller && project.builtinUninstallerImage.empty()) {
+        throw CommandError(options.project + ": this saddlebag carries no " +
+                           (x64 ? "x64" : "x86") + " Uninst.exe (" + uninstallerMissing +
+                           "); name the product's own with [uninstall] program, turn the "
+                           "uninstaller off with [uninstall] builtin = false, or give one with "
+                           "--uninstaller FILE");
     }
     for (const builder::Diagnostic& warning : project.warnings) {
         std::fprintf(stderr, "saddlebag: %s\n", warning.text("warning").c_str());

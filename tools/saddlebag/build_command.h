@@ -11,6 +11,9 @@ struct BuildOptions {
     std::string arch = "x86";  // x86 or x64
     bool silent = false;       // set the silent flag whatever the project says
     std::string stub;          // an image to use instead of the carried one
+    // An Uninst.exe to place instead of the carried one (for a project that
+    // names no uninstaller of its own and keeps the built-in one).
+    std::string uninstaller;
     bool quiet = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// The setup.exe images that `saddlebag build` puts in front of a payload,
-// carried inside the saddlebag binary itself (embedded at build time).
+// The Windows programs that `saddlebag build` carries inside the saddlebag
+// binary itself (embedded at build time): the setup.exe images put in front
+// of a payload and the built-in Uninst.exe placed in it.
 #include <string>
 
 namespace saddlebag::commands {
@@ -12,5 +13,6 @@ struct EmbeddedStub {
 };
 
 EmbeddedStub embeddedStub(bool x64);
+EmbeddedStub embeddedUninstaller(bool x64);
 
 }  // namespace saddlebag::commands

@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
                            "install without the dialog, whatever the project says");
     buildCommand->add_option("--stub", buildOptions.stub,
                              "use this setup.exe image instead of the carried one");
+    buildCommand->add_option("--uninstaller", buildOptions.uninstaller,
+                             "place this Uninst.exe instead of the carried one when the project "
+                             "names no uninstaller of its own");
     buildCommand->add_flag("-q,--quiet", buildOptions.quiet, "show no progress and no summary");
 
     saddlebag::commands::InfoOptions infoOptions;
