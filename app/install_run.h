@@ -1,11 +1,15 @@
 #pragma once
 #include <windows.h>
 
+#include "app/command_line.h"
+
 namespace saddlebag {
 
 // One installation run of the program at `programPath`: reads the payload,
-// installs silently or through the dialog, starts the deferred programs.
-// Always 0.
-int runInstallation(HINSTANCE instance, const char* programPath);
+// checks it, installs silently or through the dialog as the payload and
+// `options` say, starts the deferred programs. Returns the process exit code:
+// 0 complete or cancelled, 1603 when something could not be installed, 1620
+// for a missing or damaged payload, 87 for a switch not understood.
+int runInstallation(HINSTANCE instance, const char* programPath, const CommandLineOptions& options);
 
 }  // namespace saddlebag

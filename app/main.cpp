@@ -5,7 +5,7 @@
 
 #include "app/install_run.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     OleInitialize(nullptr);
     InitCommonControls();
     // The licence control's window class. Only the system folder is searched:
@@ -15,7 +15,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     char programPath[520] = {};
     GetModuleFileNameA(instance, programPath, sizeof programPath);
-    int exitCode = saddlebag::runInstallation(instance, programPath);
+    saddlebag::CommandLineOptions options = saddlebag::parseCommandLine(arguments);
+    int exitCode = saddlebag::runInstallation(instance, programPath, options);
 
     OleUninitialize();
     return exitCode;

@@ -1,5 +1,7 @@
 // Enters the product in the system's list of installed programs, places the
 // uninstaller and writes the log beside it.
+#include <windows.h>
+
 #include <cstring>
 
 #include "engine/install_engine.h"
@@ -37,7 +39,11 @@ void InstallEngine::registerUninstaller(const char* logName) {
 
     std::string text = logText.text();
     MappedFile log(logPath.c_str(), static_cast<uint32_t>(text.size()));
-    if (log.isOpen()) std::memcpy(log.view(), text.data(), text.size());
+    if (log.isOpen()) {
+        std::memcpy(log.view(), text.data(), text.size());
+    } else {
+        reportFailure(FailureKind::File, logPath, GetLastError());
+    }
 }
 
 }  // namespace saddlebag

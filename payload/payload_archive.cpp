@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "io/crc32.h"
 #include "io/file_sink.h"
 #include "payload/entry_keys.h"
 #include "payload/name_order.h"
@@ -117,6 +118,9 @@ bool PayloadArchive::loadDirectory(ByteSource& source) {
         nameIndex_.push_back(IndexedName{std::string(entry.name.c_str()), i});
         entries_.push_back(std::move(entry));
     }
+    // A writer that stores CRCs fills the directory exactly: left-over bytes
+    // mean that its header or its records were changed.
+    if ((formatWord_ & kFormatStoredCrcFlag) != 0 && recordSource.remaining() != 0) return false;
     sortIndex(0, static_cast<int32_t>(count) - 1);
     return true;
 }
@@ -242,40 +246,69 @@ std::string PayloadArchive::readText(const char* name) {
 }
 
 bool PayloadArchive::extractEntry(const char* name, const char* path, uint32_t* sizeOut) {
+    return extractEntryChecked(name, path, sizeOut) == ExtractResult::Written;
+}
+
+ExtractResult PayloadArchive::extractEntryChecked(const char* name, const char* path,
+                                                  uint32_t* sizeOut) {
     const ArchiveEntry* entry = findEntry(name);
-    if (entry == nullptr) return false;
+    if (entry == nullptr) return ExtractResult::Missing;
     bool compressed = (entry->flags & EntryFlag::Compressed) != 0;
     bool blockSorted = (entry->flags & EntryFlag::BlockSorted) != 0;
-    if (compressed && !blockSorted) return false;
+    if (compressed && !blockSorted) return ExtractResult::Unreadable;
     ByteSource source;
-    if (!entrySource(*entry, &source)) return false;
+    if (!entrySource(*entry, &source)) return ExtractResult::Unreadable;
     if (sizeOut != nullptr) *sizeOut = entry->size;
 
     FileSink sink(path);
-    if (!sink.isOpen()) return false;
-    if (entry->size == 0) return true;
+    if (!sink.isOpen()) return ExtractResult::NotWritten;
+    if (entry->size == 0) return ExtractResult::Written;
 
+    Crc32 crc;
+    bool checkContent = (formatWord_ & kFormatCrcFlag) != 0;
+    if (checkContent) sink.trackCrc(&crc);
     progressName_ = path;
-    bool complete = true;
+    bool decoded = true;
     {
         SourceScope scope(&progressSource_, &source);
         if (blockSorted) {
             ScopedDecoder decoder(&relay_);
             uint64_t produced = 0;
-            complete = decoder.get() != nullptr &&
-                       decoder.get()->decodeToFile(source, sink, &produced) &&
-                       produced == entry->size;
+            decoded = decoder.get() != nullptr &&
+                      decoder.get()->decodeToFile(source, sink, &produced) &&
+                      produced == entry->size;
         } else {
             for (uint32_t i = 0; i < entry->size; ++i) sink.put(source.nextByte());
         }
-        if (complete) reportProgress();
+        if (decoded) reportProgress();
     }
     sink.flush();
-    complete = complete && !sink.failed();
+    ExtractResult result = ExtractResult::Written;
+    if (!decoded) {
+        result = ExtractResult::Unreadable;
+    } else if (sink.failed()) {
+        result = ExtractResult::NotWritten;
+    } else if (checkContent && crc.value() != entry->reserved1) {
+        result = ExtractResult::ContentMismatch;
+    }
     sink.close();
-    // A cut-off file must not pass for an installed one.
-    if (!complete) os::removeFile(path);
-    return complete;
+    // A cut-off or wrong file must not pass for an installed one.
+    if (result != ExtractResult::Written) os::removeFile(path);
+    return result;
+}
+
+bool PayloadArchive::storedBytesMatch(const ArchiveEntry& entry) const {
+    if (!hasStoredCrcs() || (entry.flags & EntryFlag::InSolidBlock) != 0) return true;
+    ByteSource source;
+    if (!entrySource(entry, &source)) return false;
+    return crc32Of(dataBase_ + entry.offset, entry.storedSize) == entry.reserved2;
+}
+
+const ArchiveEntry* PayloadArchive::firstDamagedEntry() const {
+    for (const ArchiveEntry& entry : entries_) {
+        if (!storedBytesMatch(entry)) return &entry;
+    }
+    return nullptr;
 }
 
 void PayloadArchive::reportProgress() {

@@ -149,8 +149,10 @@ ArchiveEntry writeDataEntry(OutputFile& out, uint64_t dataBase, ContentReader& r
     uint64_t start = out.position();
     entry.offset = static_cast<uint32_t>(start - dataBase);
     Crc32 crc;
+    Crc32 storedCrc;
     StreamEncoder encoder([&](const uint8_t* data, size_t size) {
         out.write(data, size);
+        storedCrc.update(data, size);
         return true;
     });
     uint64_t size = reader.each(chunk, [&](const uint8_t* data, size_t n) {
@@ -165,11 +167,13 @@ ArchiveEntry writeDataEntry(OutputFile& out, uint64_t dataBase, ContentReader& r
     uint64_t storedSize = out.position() - start;
     entry.size = static_cast<uint32_t>(size);
     entry.reserved1 = crc.value();
+    entry.reserved2 = storedCrc.value();
     entry.flags = EntryFlag::BlockSortedStream;
     if (storedSize >= size) {
         out.truncate(start);
         reader.each(chunk, [&](const uint8_t* data, size_t n) { out.write(data, n); });
         storedSize = size;
+        entry.reserved2 = entry.reserved1;
         entry.flags = EntryFlag::Stored;
     }
     entry.storedSize = static_cast<uint32_t>(storedSize);
@@ -373,10 +377,12 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
                     throw PayloadError(dataItems[i]->sourcePath + ": changed while it was read");
                 }
                 entry.storedSize = entry.size;
+                entry.reserved2 = entry.reserved1;
                 entry.flags = EntryFlag::Stored;
             } else {
                 out.write(slot.stream.data(), slot.stream.size());
                 entry.storedSize = static_cast<uint32_t>(slot.stream.size());
+                entry.reserved2 = crc32Of(slot.stream.data(), slot.stream.size());
                 entry.flags = EntryFlag::BlockSortedStream;
             }
             records.push_back(std::move(entry));
@@ -439,7 +445,8 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
     uint64_t tailLength = kDirectoryHeaderSize + stream.size() + kTrailerSize;
     if (tailLength > 0x7FFFFFFF) throw PayloadError("the directory would pass 2 GiB");
     PayloadTrailer trailer{kTrailerMagic, static_cast<uint32_t>(directoryPosition - dataBase),
-                           -static_cast<int32_t>(tailLength), kFormatWordWritten | kFormatCrcFlag};
+                           -static_cast<int32_t>(tailLength),
+                           kFormatWordWritten | kFormatCrcFlag | kFormatStoredCrcFlag};
     uint8_t trailerBytes[kTrailerSize];
     serializeTrailer(trailer, trailerBytes);
     out.write(trailerBytes, sizeof trailerBytes);

@@ -19,6 +19,7 @@
 #endif
 
 #include "engine/action_record_writer.h"
+#include "engine/failure_texts.h"
 #include "payload/entry_keys.h"
 #include "payload/payload_writer.h"
 #include "tools/builder/ansi_encoding.h"
@@ -681,9 +682,10 @@ void Loader::readLanguage(const Settings& s, std::set<int>& ids) {
             int number = numberKey(t, std::string(key.str()), "a string number such as 4");
             std::optional<std::string> text = t.text(std::string(key.str()));
             strings[number] = *text;
-            if (number < 4 || number > 7) {
+            if (number < 4 || number > failure_text::kLast) {
                 warn(&value, t.setting(std::string(key.str())),
-                     "the installer reads strings 4 to 7 only; this one is carried but unused");
+                     "the installer reads strings 4 to " + std::to_string(failure_text::kLast) +
+                         " only; this one is carried but unused");
             }
         }
     }
