@@ -58,14 +58,16 @@ CommandLineOptions parseCommandLine(const std::string& arguments) {
             ++at;
         }
         std::string word = arguments.substr(start, at - start);
+        // Quotes only keep blanks together, around a value or the whole word.
+        std::string unquoted;
+        for (char c : word) {
+            if (c != '"') unquoted += c;
+        }
         const char* logSwitch = "/LOG=";
-        if (word.size() == 2 && startsWithName(word, 0, "/S")) {
+        if (unquoted.size() == 2 && startsWithName(unquoted, 0, "/S")) {
             options.silent = true;
-        } else if (startsWithName(word, 0, logSwitch)) {
-            std::string value;
-            for (size_t i = length(logSwitch); i < word.size(); ++i) {
-                if (word[i] != '"') value += word[i];
-            }
+        } else if (startsWithName(unquoted, 0, logSwitch)) {
+            std::string value = unquoted.substr(length(logSwitch));
             if (value.empty()) {
                 options.badSwitch = word;
             } else {

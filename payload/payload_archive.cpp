@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "io/byte_order.h"
 #include "io/crc32.h"
 #include "io/file_sink.h"
 #include "payload/entry_keys.h"
@@ -74,6 +75,14 @@ bool PayloadArchive::open(const char* path) {
     dataBase_ = view + where.dataBase;
     dataSpan_ = where.directoryPosition - where.dataBase;
     formatWord_ = where.formatWord;
+    // With stored CRCs the directory block is checked before it is decoded.
+    if ((formatWord_ & kFormatStoredCrcFlag) != 0 &&
+        (dataSpan_ < 4 ||
+         crc32Of(view + where.directoryPosition, where.directoryEnd - where.directoryPosition) !=
+             loadLe32(view + where.directoryPosition - 4))) {
+        clearDirectory();
+        return false;
+    }
     if (!loadDirectory(directory)) {
         clearDirectory();
         return false;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "codec/block_encoder.h"
+#include "io/byte_order.h"
 #include "io/crc32.h"
 #include "payload/format.h"
 
@@ -422,7 +423,6 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
         entry.name.assign(kSolidBlockStoredName, kSolidBlockStoredNameLength);
         records.push_back(std::move(entry));
     }
-    const uint64_t directoryPosition = out.position();
 
     std::sort(records.begin(), records.end(),
               [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.name < b.name; });
@@ -439,6 +439,15 @@ void PayloadWriter::writeWithImage(const std::string& image, const std::string& 
         DirectoryHeader{kDirectoryMagic, static_cast<uint32_t>(directory.size()),
                         static_cast<int32_t>(records.size())},
         header);
+    // The CRC-32 of the directory block ends the data area, where no entry
+    // lies, so that a reader can check the block before decoding it.
+    Crc32 directoryCrc;
+    directoryCrc.update(header, sizeof header);
+    directoryCrc.update(stream.data(), stream.size());
+    uint8_t crcBytes[4];
+    storeLe32(crcBytes, directoryCrc.value());
+    out.write(crcBytes, sizeof crcBytes);
+    const uint64_t directoryPosition = out.position();
     out.write(header, sizeof header);
     out.write(stream.data(), stream.size());
 

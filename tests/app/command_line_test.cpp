@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Log", "/LOG=C:\\setup.log /S", true, nullptr, "C:\\setup.log", ""},
         LineCase{"QuotedLogWithSpaces", "/log=\"C:\\my logs\\setup.log\" /D=C:\\x", false, "C:\\x",
                  "C:\\my logs\\setup.log", ""},
+        LineCase{"QuotedLogSwitch", "\"/LOG=C:\\a b.log\" /S", true, nullptr, "C:\\a b.log", ""},
         LineCase{"EmptyLog", "/LOG=", false, nullptr, "", "/LOG="},
         LineCase{"Unknown", "/S /Q", true, nullptr, "", "/Q"},
         LineCase{"SwitchWithTrailingLetters", "/Silent", false, nullptr, "", "/Silent"},

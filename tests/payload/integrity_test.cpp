@@ -105,15 +105,20 @@ TEST_F(Integrity, EveryChangedByteOfTheDirectoryOrTrailerIsNoticed) {
             directoryStart = std::max(directoryStart, 8 + entry.offset + entry.storedSize);
     }
     ASSERT_LT(directoryStart, bytes.size());
-    for (size_t at = directoryStart; at < bytes.size(); ++at) {
+    // The directory's own CRC-32 ends the data area.
+    directoryStart += 4;
+    for (size_t at = directoryStart - 4; at < bytes.size(); ++at) {
         for (uint8_t flip : {0x01, 0x80}) {
             std::string damaged = bytes;
             damaged[at] = static_cast<char>(damaged[at] ^ flip);
             PayloadArchive archive(save(damaged).c_str());
             bool noticed = !archive.isOpen() || !archive.hasStoredCrcs() ||
                            archive.firstDamagedEntry() != nullptr;
-            // A change that leaves every entry as it was is harmless.
-            bool same = archive.isOpen() && archive.entries().size() == intact.entries().size();
+            // In the trailer, a change that leaves every entry as it was (a
+            // format-word bit no reader looks at) is harmless.
+            bool inTrailer = at >= bytes.size() - kTrailerSize;
+            bool same = inTrailer =
+                archive.isOpen() && archive.entries().size() == intact.entries().size();
             for (size_t i = 0; same && i < intact.entries().size(); ++i) {
                 const ArchiveEntry& a = archive.entries()[i];
                 const ArchiveEntry& b = intact.entries()[i];
@@ -148,12 +153,16 @@ TEST_F(Integrity, DirectoryWithBytesLeftOverIsRefusedOnlyWhenCrcsAreStored) {
     entry.reserved2 = crcOf("abc");
     payload.records = {entry};
     payload.recordTail = "left over";
-    PayloadArchive checked(
-        save(rawInstaller(payload, kFormatWordWritten | kFormatCrcFlag | kFormatStoredCrcFlag))
-            .c_str());
-    EXPECT_FALSE(checked.isOpen());
     PayloadArchive unchecked(save(rawInstaller(payload, kFormatWordWritten)).c_str());
     EXPECT_TRUE(unchecked.isOpen());
+    // With the directory's CRC-32 right it fails on the bytes left over.
+    PayloadArchive checked(
+        save(testing::buildRawInstallerWithCrcs(payload, &compressBuffer), "checked.exe").c_str());
+    EXPECT_FALSE(checked.isOpen());
+    payload.recordTail.clear();
+    PayloadArchive exact(
+        save(testing::buildRawInstallerWithCrcs(payload, &compressBuffer), "exact.exe").c_str());
+    EXPECT_TRUE(exact.isOpen());
 }
 
 struct ContentCase {
@@ -178,7 +187,10 @@ TEST_P(ContentCheck, DecidesWhetherTheFileStays) {
         static_cast<uint32_t>(content.size()), EntryFlag::BlockSortedStream);
     stored.reserved1 = packed.reserved1 = c.storedCrc;
     payload.records = {packed, stored};
-    PayloadArchive archive(save(rawInstaller(payload, c.formatWord)).c_str());
+    std::string bytes = c.formatWord == kFormatWordWritten
+                            ? rawInstaller(payload, c.formatWord)
+                            : testing::buildRawInstallerWithCrcs(payload, &compressBuffer);
+    PayloadArchive archive(save(bytes).c_str());
     ASSERT_TRUE(archive.isOpen());
     for (const char* name : {"stored", "packed"}) {
         std::string target = dir.file(std::string(name) + ".out");
