@@ -22,18 +22,12 @@ bool isUnderTempPath(const std::string& tempPath, const std::string& path) {
 }
 
 std::string rootKeyPrefix(uint32_t rootKey) {
-    switch (rootKey) {
-        case 0x80000002:
-            return "HKLM\\";
-        case 0x80000000:
-            return "HKCR\\";
-        case 0x80000001:
-            return "HKCU\\";
-        case 0x80000005:
-            return "HKCC\\";
-        default:
-            return "???";
-    }
+    // The log has no word for HKEY_USERS: its changes are logged under "???".
+    const char* name = rootKey == RegistryRoot::Users ? nullptr : nameOf(kRegistryRoots, rootKey);
+    if (name == nullptr) return "???";
+    std::string prefix = name;
+    prefix += '\\';
+    return prefix;
 }
 
 std::string logLine(int32_t code, const std::string& text) {

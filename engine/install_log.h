@@ -6,18 +6,9 @@
 #include <string>
 
 #include "engine/install_state.h"
+#include "engine/record_vocabulary.h"
 
 namespace saddlebag {
-
-namespace RecordCode {
-constexpr int32_t UninstallerText = 1;
-constexpr int32_t DirectoryCreated = 2;
-constexpr int32_t FileWritten = 3;
-constexpr int32_t LibraryRegistered = 4;
-constexpr int32_t RegistryKeyCreated = 5;
-constexpr int32_t RegistryValueSet = 6;
-constexpr int32_t TypeLibraryRegistered = 7;
-}  // namespace RecordCode
 
 // Whether `path` lies inside `tempPath` (which has no trailing backslash):
 // compared with slashes as backslashes and case folded, followed by a

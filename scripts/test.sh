@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 start=$(date +%s)
 
 bash scripts/install-deps.sh
-# Formatting first: a deviation fails the run before anything is built.
+# Formatting and the direction of includes first: a deviation fails the run
+# before anything is built.
 bash scripts/check-format.sh
+bash scripts/check-layers.sh
 # The runner for the shipped i686 setup.exe (32-bit wine under qemu-i386): with
 # it, the native end-to-end install test runs the i686 build too.
 bash scripts/install-wine32.sh

@@ -1,15 +1,12 @@
 #include "tests/dialog/dialog_payload.h"
 
-#include "engine/action_record_writer.h"
+#include <utility>
+
 #include "payload/entry_keys.h"
+#include "tests/support/action_records.h"
+#include "tests/support/words.h"
 
 namespace saddlebag::testing {
-
-std::string word(uint32_t v) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-    return bytes;
-}
 
 const Language& english() {
     static const Language language{0,
@@ -47,102 +44,51 @@ const Language& german() {
     return language;
 }
 
-ActionRecord fileRecord(const std::string& destination) {
-    ActionRecord r;
-    r.type = RecordType::File;
-    r.attributes = 0x20;
-    r.destination = destination;
-    return r;
-}
-
-ActionRecord runRecord(const std::string& program, const std::string& arguments) {
-    ActionRecord r;
-    r.type = RecordType::RunProgram;
-    r.program = program;
-    r.arguments = arguments;
-    return r;
-}
-
-ActionRecord shortcutRecord(const std::string& file, const std::string& target) {
-    ActionRecord r;
-    r.type = RecordType::Shortcut;
-    r.target = target;
-    r.shortcutFile = file;
-    r.showCommand = 1;
-    return r;
-}
-
 Payload::Payload(const Product& product, const std::vector<Language>& languages) {
-    writer_.addBytes(keys::kProductName, product.name);
-    if (!product.company.empty()) writer_.addBytes(keys::kCompanyName, product.company);
-    writer_.addBytes(keys::kProductVersion, "1.0");
-    writer_.addBytes(keys::kProductPath, product.destination);
-    writer_.addBytes(keys::kFlags, word(product.flags));
-    writer_.addBytes(keys::kAddedMenu, product.addedMenu);
-    if (!product.userMenu.empty()) writer_.addBytes(keys::kUserMenu, product.userMenu);
-    if (!product.addedFolder.empty()) writer_.addBytes(keys::kAddedFolder, product.addedFolder);
-    if (!product.license.empty()) writer_.addBytes(keys::kLicense, product.license);
-    if (!product.logo.empty()) writer_.addData(keys::kLogo, product.logo);
-    if (product.uninstaller) writer_.addData(keys::kUninstaller, "MZ uninstaller stand-in");
+    entry(keys::kProductName, product.name);
+    if (!product.company.empty()) entry(keys::kCompanyName, product.company);
+    entry(keys::kProductVersion, "1.0");
+    entry(keys::kProductPath, product.destination);
+    entry(keys::kFlags, word(product.flags));
+    entry(keys::kAddedMenu, product.addedMenu);
+    if (!product.userMenu.empty()) entry(keys::kUserMenu, product.userMenu);
+    if (!product.addedFolder.empty()) entry(keys::kAddedFolder, product.addedFolder);
+    if (!product.license.empty()) entry(keys::kLicense, product.license);
+    if (!product.logo.empty()) data(keys::kLogo, product.logo);
+    if (product.uninstaller) data(keys::kUninstaller, "MZ uninstaller stand-in");
     for (const Language& language : languages) {
-        writer_.addBytes(languageNameKey(language.number).c_str(), language.name);
-        writer_.addBytes(languageIdKey(language.number).c_str(), language.id);
+        entry(languageNameKey(language.number).c_str(), language.name);
+        entry(languageIdKey(language.number).c_str(), language.id);
         for (const auto& text : language.controls)
-            writer_.addBytes(
-                controlTextKey(language.number, keys::kWizardDialogId, text.first).c_str(),
-                text.second);
+            entry(controlTextKey(language.number, keys::kWizardDialogId, text.first).c_str(),
+                  text.second);
         for (const auto& text : language.messages)
-            writer_.addBytes(languageMessageKey(language.number, text.first).c_str(), text.second);
+            entry(languageMessageKey(language.number, text.first).c_str(), text.second);
     }
 }
 
-void Payload::component(int n, const std::string& name, const std::string& description,
-                        uint32_t flags) {
-    writer_.addBytes(componentFlagsKey(n).c_str(), word(flags));
-    writer_.addBytes(componentNameKey(n).c_str(), name);
-    writer_.addBytes(componentDescriptionKey(n).c_str(), description);
-}
-
-void Payload::record(int n, int m, const ActionRecord& record) {
-    writer_.addBytes(actionRecordKey(n, m).c_str(), serializeActionRecord(record));
-}
-
 void Payload::file(int n, int m, const std::string& destination, std::string content) {
-    record(n, m, fileRecord(destination));
-    writer_.addData(actionFileKey(n, m).c_str(), std::move(content));
-}
-
-void Payload::entry(const std::string& name, std::string content) {
-    writer_.addBytes(name, std::move(content));
+    file(n, m, fileRecord(destination), std::move(content));
 }
 
 std::string Payload::write(const std::string& path) const {
-    writer_.write(SADDLEBAG_STUB_X64, path);
-    return path;
+    return write(SADDLEBAG_STUB_X64, path);
 }
 
 std::string exampleLogo(int32_t width, int32_t height) {
     const uint32_t rowBytes = (static_cast<uint32_t>(width) * 24 + 31) / 32 * 4;
     const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(height);
     std::string file(54 + imageBytes, '\0');
-    auto put16 = [&](size_t at, uint32_t v) {
-        file[at] = static_cast<char>(v);
-        file[at + 1] = static_cast<char>(v >> 8);
-    };
-    auto put32 = [&](size_t at, uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
     file[0] = 'B';
     file[1] = 'M';
-    put32(2, static_cast<uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, imageBytes);
+    putWord(file, 2, static_cast<uint32_t>(file.size()));
+    putWord(file, 10, 54);
+    putWord(file, 14, 40);
+    putWord(file, 18, static_cast<uint32_t>(width));
+    putWord(file, 22, static_cast<uint32_t>(height));
+    file[26] = 1;
+    file[28] = 24;
+    putWord(file, 34, imageBytes);
     for (int32_t y = 0; y < height; ++y) {
         // Rows are stored bottom-up; fy runs from the top.
         double fy = (height - 1 - y + 0.5) / height;

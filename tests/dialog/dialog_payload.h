@@ -1,18 +1,16 @@
 #pragma once
-// Installers for the dialog tests and the screenshots: product settings, two
-// languages with the texts of dialog 201, components and their records,
-// written behind the win64 setup.exe.
+// Installers for the dialog tests and the screenshots: product settings and
+// two languages with the texts of dialog 201 ahead of the components and
+// records of a shared test payload, written behind the win64 setup.exe.
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/action_record.h"
-#include "payload/payload_writer.h"
+#include "tests/support/action_records.h"
+#include "tests/support/installer_payload.h"
 
 namespace saddlebag::testing {
-
-std::string word(uint32_t v);
 
 // Settings flags: bit 1 lets the destination be changed, bit 2 the program
 // group.
@@ -44,26 +42,17 @@ struct Language {
 const Language& english();
 const Language& german();
 
-ActionRecord fileRecord(const std::string& destination);
-ActionRecord runRecord(const std::string& program, const std::string& arguments);
-ActionRecord shortcutRecord(const std::string& file, const std::string& target);
-
-class Payload {
+class Payload : public InstallerPayload {
 public:
     explicit Payload(const Product& product,
                      const std::vector<Language>& languages = {english(), german()});
 
-    // Component n; flags bit 0 lists it, bit 1 selects it.
-    void component(int n, const std::string& name, const std::string& description, uint32_t flags);
-    void record(int n, int m, const ActionRecord& record);
-    // A file record installing `content` to `destination`.
+    using InstallerPayload::file;
+    // A plain file record installing `content` to `destination`.
     void file(int n, int m, const std::string& destination, std::string content);
-    // Any other entry.
-    void entry(const std::string& name, std::string content);
+    using InstallerPayload::write;
+    // Behind the win64 setup.exe.
     std::string write(const std::string& path) const;
-
-private:
-    PayloadWriter writer_;
 };
 
 // A 24-bit bottom-up bitmap file of `width` × `height`: a leather-coloured

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/installer/wine_session.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine_session.h"
 
 namespace saddlebag::testing {
 

@@ -4,16 +4,13 @@
 
 #include "engine/action_record.h"
 #include "engine/install_log.h"
-#include "io/byte_order.h"
+#include "tests/support/words.h"
 
 namespace saddlebag {
 namespace {
 
-std::string word(uint32_t v) {
-    uint8_t b[4];
-    storeLe32(b, v);
-    return std::string(reinterpret_cast<char*>(b), 4);
-}
+using testing::word;
+
 std::string text(const std::string& s) {
     return s + std::string(1, '\0');
 }

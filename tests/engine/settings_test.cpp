@@ -5,9 +5,12 @@
 #include "engine/product_settings.h"
 #include "payload/payload_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/words.h"
 
 namespace saddlebag {
 namespace {
+
+using testing::word;
 
 class Settings : public ::testing::Test {
 protected:
@@ -19,9 +22,6 @@ protected:
         state.variableTable.addVariable("${ProgramsPath}", "C:\\Program Files");
         readProductSettings(archive, state);
         return state;
-    }
-    static std::string word(uint32_t v) {
-        return std::string(reinterpret_cast<const char*>(&v), 4);
     }
     testing::TempDir dir;
 };

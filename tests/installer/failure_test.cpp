@@ -19,9 +19,11 @@
 #include "io/crc32.h"
 #include "payload/format.h"
 #include "payload/payload_writer.h"
-#include "tests/installer/wine_session.h"
+#include "tests/support/action_records.h"
 #include "tests/support/raw_payload.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine_session.h"
+#include "tests/support/words.h"
 
 namespace saddlebag {
 namespace {
@@ -31,35 +33,19 @@ using testing::readWholeFile;
 
 constexpr uint32_t kCurrentUser = 0x80000001;
 
-std::string word(uint32_t v) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-    return bytes;
-}
+using testing::word;
 
 std::string fileRecord(const std::string& destination) {
-    ActionRecord r;
-    r.type = RecordType::File;
-    r.attributes = 0x20;
-    r.destination = destination;
-    return serializeActionRecord(r);
+    return serializeActionRecord(testing::fileRecord(destination));
 }
 
 std::string registryRecord(uint32_t root, const std::string& keyText) {
-    ActionRecord r;
-    r.type = RecordType::RegistryValue;
-    r.rootKey = root;
-    r.keyText = keyText;
-    r.valueType = 1;
-    r.data = std::string("yes\0", 4);
-    return serializeActionRecord(r);
+    return serializeActionRecord(
+        testing::registryRecord(root, keyText, 1, std::string("yes\0", 4)));
 }
 
 std::string programRecord(const std::string& program) {
-    ActionRecord r;
-    r.type = RecordType::RunProgram;
-    r.program = program;
-    return serializeActionRecord(r);
+    return serializeActionRecord(testing::runRecord(program, ""));
 }
 
 // The process exit code as the shell sees it: its low eight bits.

@@ -16,57 +16,25 @@
 #include <vector>
 
 #include "engine/action_record.h"
-#include "engine/action_record_writer.h"
 #include "payload/entry_keys.h"
-#include "payload/payload_writer.h"
-#include "tests/installer/wine_session.h"
+#include "tests/support/action_records.h"
+#include "tests/support/installer_payload.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine_session.h"
+#include "tests/support/words.h"
 
 namespace saddlebag {
 namespace {
 
+using testing::fileRecord;
+using testing::InstallerPayload;
 using testing::readWholeFile;
+using testing::registryRecord;
+using testing::runRecord;
+using testing::shortcutRecord;
+using testing::word;
 
 constexpr uint32_t kCurrentUser = 0x80000001;
-
-std::string word(uint32_t v) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-    return bytes;
-}
-
-ActionRecord fileRecord(const std::string& destination, uint32_t attributes,
-                        FileTimeValue written) {
-    ActionRecord r;
-    r.type = RecordType::File;
-    r.creationTime = written;
-    r.lastAccessTime = written;
-    r.lastWriteTime = written;
-    r.attributes = attributes;
-    r.destination = destination;
-    return r;
-}
-
-ActionRecord registryRecord(uint32_t root, const std::string& keyText, uint32_t type,
-                            const std::string& data) {
-    ActionRecord r;
-    r.type = RecordType::RegistryValue;
-    r.rootKey = root;
-    r.keyText = keyText;
-    r.valueType = type;
-    r.data = data;
-    return r;
-}
-
-ActionRecord runRecord(const std::string& program, const std::string& arguments,
-                       uint32_t deferred) {
-    ActionRecord r;
-    r.type = RecordType::RunProgram;
-    r.program = program;
-    r.arguments = arguments;
-    r.deferred = deferred;
-    return r;
-}
 
 // A build of setup.exe and the runner that runs it.
 struct Build {
@@ -121,10 +89,8 @@ protected:
         wine = WineEnvironment::session(GetParam());
         ASSERT_TRUE(wine->ready()) << "no wine prefix for " << GetParam().name;
     }
-    std::string buildInstaller(PayloadWriter& writer, const std::string& name) {
-        std::string path = dir.file(name);
-        writer.write(GetParam().stub, path);
-        return path;
+    std::string buildInstaller(const InstallerPayload& payload, const std::string& name) {
+        return payload.write(GetParam().stub, dir.file(name));
     }
     std::string regQuery(const std::string& key, const std::string& value) {
         wine->run("C:\\windows\\system32\\reg.exe", "query '" + key + "' /v '" + value + "'");
@@ -137,64 +103,51 @@ protected:
 TEST_P(SilentInstall, InstallsSelectedComponentsAndWritesTheLog) {
     const FileTimeValue written{0xD53E8000u, 0x01D9A1B2u};  // some time in 2023
     std::string content(5000, 'c');
-    PayloadWriter writer;
-    writer.addData("uninst.exe", "MZ uninstaller stand-in");
-    writer.addData("0\\0.f", content);
-    writer.addData("0\\7.f", "temporary helper");
-    writer.addData("1\\0.f", "docs");
-    writer.addData("0\\12.f", "never");
-    writer.addBytes("ProductName", "Saddle Test");
-    writer.addBytes("CompanyName", "Saddle Co");
-    writer.addBytes("ProductVersion", "1.0");
-    writer.addBytes("ProductPath", "C:\\${ProductName}");
-    writer.addBytes("flags", word(1));
-    writer.addBytes("UEBefore", "line one\r\nline two");
+    InstallerPayload payload;
+    payload.data(keys::kUninstaller, "MZ uninstaller stand-in");
+    payload.entry(keys::kProductName, "Saddle Test");
+    payload.entry(keys::kCompanyName, "Saddle Co");
+    payload.entry(keys::kProductVersion, "1.0");
+    payload.entry(keys::kProductPath, "C:\\${ProductName}");
+    payload.entry(keys::kFlags, word(1));
+    payload.entry(keys::kUninstallerPreamble, "line one\r\nline two");
 
-    writer.addBytes("0\\flags", word(3));
-    writer.addBytes("0\\name", "Core");
-    writer.addBytes(
-        "0\\0", serializeActionRecord(fileRecord("${ProductPath}\\bin\\tool.dat", 0x21, written)));
-    writer.addBytes("0\\1", word(1));
-    writer.addBytes("0\\2", word(9) + "ignored");
-    writer.addBytes(
-        "0\\3", serializeActionRecord(registryRecord(kCurrentUser, "Software\\SaddleTest\\Path", 1,
-                                                     std::string("${ProductPath}\0junk", 19))));
-    writer.addBytes(
-        "0\\4", serializeActionRecord(registryRecord(kCurrentUser, "Software\\SaddleTest\\Multi", 7,
-                                                     std::string("${ProductName}\0x\0\0", 18))));
-    writer.addBytes("0\\5", serializeActionRecord(registryRecord(
-                                kCurrentUser, "Software\\SaddleTest\\@", 4, word(42))));
-    ActionRecord shortcut;
-    shortcut.type = RecordType::Shortcut;
-    shortcut.target = "${ProductPath}\\bin\\tool.dat";
-    shortcut.shortcutFile = "${ProductPath}\\Tool";
-    shortcut.showCommand = 1;
+    payload.component(0, "Core", 3);
+    payload.file(0, 0, fileRecord("${ProductPath}\\bin\\tool.dat", 0x21, written), content);
+    payload.rawRecord(0, 1, word(1));
+    payload.rawRecord(0, 2, word(9) + "ignored");
+    payload.record(0, 3,
+                   registryRecord(kCurrentUser, "Software\\SaddleTest\\Path", 1,
+                                  std::string("${ProductPath}\0junk", 19)));
+    payload.record(0, 4,
+                   registryRecord(kCurrentUser, "Software\\SaddleTest\\Multi", 7,
+                                  std::string("${ProductName}\0x\0\0", 18)));
+    payload.record(0, 5, registryRecord(kCurrentUser, "Software\\SaddleTest\\@", 4, word(42)));
+    ActionRecord shortcut = shortcutRecord("${ProductPath}\\Tool", "${ProductPath}\\bin\\tool.dat");
     shortcut.iconIndex = -1;
-    writer.addBytes("0\\6", serializeActionRecord(shortcut));
-    writer.addBytes("0\\7", serializeActionRecord(
-                                fileRecord("${TempPath}\\saddle-e2e\\helper.dll", 0x20, written)));
-    writer.addBytes("0\\8", serializeActionRecord(
-                                runRecord("${SystemPath}\\cmd.exe",
-                                          "/c echo waited> \"${ProductPath}\\waited.txt\"", 0)));
-    writer.addBytes("0\\9", serializeActionRecord(runRecord(
-                                "${SystemPath}\\cmd.exe",
-                                "/c echo deferred> \"${ProductPath}\\deferred.txt\"", 1)));
-    writer.addBytes("0\\12",
-                    serializeActionRecord(fileRecord("${ProductPath}\\never.txt", 0x20, written)));
+    payload.record(0, 6, shortcut);
+    payload.file(0, 7, fileRecord("${TempPath}\\saddle-e2e\\helper.dll", 0x20, written),
+                 "temporary helper");
+    payload.record(
+        0, 8,
+        runRecord("${SystemPath}\\cmd.exe", "/c echo waited> \"${ProductPath}\\waited.txt\"", 0));
+    payload.record(0, 9,
+                   runRecord("${SystemPath}\\cmd.exe",
+                             "/c echo deferred> \"${ProductPath}\\deferred.txt\"", 1));
+    payload.file(0, 12, fileRecord("${ProductPath}\\never.txt", 0x20, written), "never");
 
-    writer.addBytes("1\\flags", word(1));  // listed, not selected
-    writer.addBytes("1\\0",
-                    serializeActionRecord(fileRecord("${ProductPath}\\docs.txt", 0x20, written)));
-    writer.addBytes("2\\flags", word(2));  // selected, not listed
-    writer.addBytes("2\\0", serializeActionRecord(
-                                registryRecord(kCurrentUser, "Software\\SaddleTest\\Hidden\\Value",
-                                               1, std::string("yes\0", 4))));
-    writer.addBytes("3\\flags", word(2));
-    writer.addBytes("3\\0", word(0) + "short");  // cut short: skipped
-    writer.addBytes(
-        "3\\1", serializeActionRecord(registryRecord(kCurrentUser, "Software\\SaddleTest\\After", 1,
-                                                     std::string("1\0", 2))));
-    std::string installer = buildInstaller(writer, "setup.exe");
+    payload.componentFlags(1, 1);  // listed, not selected
+    payload.file(1, 0, fileRecord("${ProductPath}\\docs.txt", 0x20, written), "docs");
+    payload.componentFlags(2, 2);  // selected, not listed
+    payload.record(2, 0,
+                   registryRecord(kCurrentUser, "Software\\SaddleTest\\Hidden\\Value", 1,
+                                  std::string("yes\0", 4)));
+    payload.componentFlags(3, 2);
+    payload.rawRecord(3, 0, word(0) + "short");  // cut short: skipped
+    payload.record(
+        3, 1,
+        registryRecord(kCurrentUser, "Software\\SaddleTest\\After", 1, std::string("1\0", 2)));
+    std::string installer = buildInstaller(payload, "setup.exe");
 
     ASSERT_EQ(wine->run(installer, "ignored arguments"), 0);
 
@@ -275,12 +228,12 @@ TEST_P(SilentInstall, ProgramsWithoutUsablePayloadEndWith1620) {
     std::filesystem::copy_file(GetParam().stub, plain);
     EXPECT_EQ(wine->run(plain, "/S"), kDamaged) << "no payload: nothing is installed";
 
-    PayloadWriter writer;
-    writer.addBytes("ProductName", "Damaged");
-    writer.addBytes("flags", word(1));
-    writer.addBytes("0\\flags", word(2));
-    writer.addBytes("0\\0", serializeActionRecord(fileRecord("C:\\Damaged\\x.txt", 0x20, {})));
-    std::string installer = buildInstaller(writer, "damaged.exe");
+    InstallerPayload payload;
+    payload.entry(keys::kProductName, "Damaged");
+    payload.entry(keys::kFlags, word(1));
+    payload.componentFlags(0, 2);
+    payload.record(0, 0, fileRecord("C:\\Damaged\\x.txt"));
+    std::string installer = buildInstaller(payload, "damaged.exe");
     std::string bytes = readWholeFile(installer);
     bytes[bytes.size() - 20] =
         static_cast<char>(bytes[bytes.size() - 20] ^ 0x55);  // inside the directory
@@ -341,30 +294,21 @@ const char* const kFolderPlaceholders[] = {
 // a program waited for, a temporary file and the uninstaller registration.
 constexpr FileTimeValue kTwinWritten{0x2A5F1000u, 0x01D7C3E4u};  // some time in 2021
 
-void addTwinPayload(PayloadWriter& writer, const std::string& text, const std::string& random) {
+void addTwinPayload(InstallerPayload& payload, const std::string& text, const std::string& random) {
     const FileTimeValue written = kTwinWritten;
-    writer.addData("uninst.exe", "MZ twin uninstaller");
-    writer.addData("0\\0.f", text);
-    writer.addData("0\\1.f", random);
-    writer.addData("0\\2.f", "");
-    writer.addData("0\\3.f", "scratch");
-    writer.addBytes("ProductName", "Saddle Twin");
-    writer.addBytes("ProductPath", "C:\\${ProductName}");
-    writer.addBytes("flags", word(1));
-    writer.addBytes("0\\flags", word(3));
-    writer.addBytes("0\\name", "All");
-    writer.addBytes(
-        "0\\0", serializeActionRecord(fileRecord("${ProductPath}\\data\\text.txt", 0x20, written)));
-    writer.addBytes("0\\1", serializeActionRecord(fileRecord(
-                                "${ProductPath}\\data\\deep\\er\\noise.bin", 0x01, written)));
-    writer.addBytes(
-        "0\\2", serializeActionRecord(fileRecord("${ProductPath}\\data\\empty", 0x20, written)));
-    writer.addBytes("0\\3", serializeActionRecord(fileRecord(
-                                "${TempPath}\\saddle-twin\\scratch.tmp", 0x20, written)));
-    uint32_t index = 4;
-    auto add = [&](const ActionRecord& record) {
-        writer.addBytes("0\\" + std::to_string(index++), serializeActionRecord(record));
-    };
+    payload.data(keys::kUninstaller, "MZ twin uninstaller");
+    payload.entry(keys::kProductName, "Saddle Twin");
+    payload.entry(keys::kProductPath, "C:\\${ProductName}");
+    payload.entry(keys::kFlags, word(1));
+    payload.component(0, "All", 3);
+    payload.file(0, 0, fileRecord("${ProductPath}\\data\\text.txt", 0x20, written), text);
+    payload.file(0, 1, fileRecord("${ProductPath}\\data\\deep\\er\\noise.bin", 0x01, written),
+                 random);
+    payload.file(0, 2, fileRecord("${ProductPath}\\data\\empty", 0x20, written), "");
+    payload.file(0, 3, fileRecord("${TempPath}\\saddle-twin\\scratch.tmp", 0x20, written),
+                 "scratch");
+    int index = 4;
+    auto add = [&](const ActionRecord& record) { payload.record(0, index++, record); };
     add(registryRecord(kCurrentUser, "Software\\SaddleTwin\\Text", 1,
                        raw("${ProductName} in ${ProductPath}\0tail")));
     add(registryRecord(kCurrentUser, "Software\\SaddleTwin\\Expand", 2,
@@ -379,10 +323,8 @@ void addTwinPayload(PayloadWriter& writer, const std::string& text, const std::s
         add(registryRecord(kCurrentUser, std::string("Software\\SaddleTwin\\Folders\\") + name, 1,
                            data + std::string(1, '\0')));
     }
-    ActionRecord shortcut;
-    shortcut.type = RecordType::Shortcut;
-    shortcut.target = "${ProductPath}\\data\\text.txt";
-    shortcut.shortcutFile = "${ProductPath}\\Text";
+    ActionRecord shortcut =
+        shortcutRecord("${ProductPath}\\Text", "${ProductPath}\\data\\text.txt");
     shortcut.arguments = "/view";
     shortcut.description = "the text";
     shortcut.workingDirectory = "${ProductPath}\\data";
@@ -431,10 +373,9 @@ InstallResult installTwin(const Build& build, const std::string& text, const std
     InstallResult result;
     testing::WineSession* wine = WineEnvironment::session(build);
     if (!wine->ready()) return result;
-    PayloadWriter writer;
-    addTwinPayload(writer, text, random);
-    std::string installer = dir.file("twin-" + build.name + ".exe");
-    writer.write(build.stub, installer);
+    InstallerPayload payload;
+    addTwinPayload(payload, text, random);
+    std::string installer = payload.write(build.stub, dir.file("twin-" + build.name + ".exe"));
     result.exitCode = wine->run(installer);
 
     result.log = readWholeFile(wine->hostPath("C:\\Saddle Twin\\Uninst.log"));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,11 @@
 #include "payload/payload_writer.h"
 #include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/words.h"
+#include "tools/builder/project.h"
 #include "tools/cli/command_error.h"
-#include "tools/saddlebag/build_commands.h"
+#include "tools/saddlebag/build_command.h"
+#include "tools/saddlebag/info_command.h"
 
 namespace saddlebag::commands {
 namespace {
@@ -27,6 +31,7 @@ namespace fs = std::filesystem;
 using cli::CommandError;
 using testing::readWholeFile;
 using testing::TempDir;
+using testing::word;
 
 const std::string kImage = "MZ stands in for setup.exe";
 // 2024-06-01T12:00:00Z as a FILETIME.
@@ -37,16 +42,18 @@ void writeFile(const std::string& path, const std::string& content) {
     testing::writeWholeFile(path, content);
 }
 
-std::string word(uint32_t v) {
-    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 24)};
-}
-
 uint64_t ticks(const FileTimeValue& t) {
     return (static_cast<uint64_t>(t.high) << 32) | t.low;
 }
 
 using testing::errorOf;
+
+// What info prints.
+std::string infoText(const InfoOptions& options) {
+    std::ostringstream out;
+    info(options, out);
+    return out.str();
+}
 
 class BuildTest : public ::testing::Test {
 protected:
@@ -68,8 +75,14 @@ protected:
         return o;
     }
     std::string build(const std::string& projectPath, const std::string& out = "setup.exe") {
-        commands::build(options(projectPath, out));
+        run(options(projectPath, out));
         return dir.file(out);
+    }
+    // Builds; what the command reports.
+    static std::string run(const BuildOptions& o) {
+        std::ostringstream report;
+        commands::build(o, report);
+        return report.str();
     }
     static ActionRecord record(PayloadArchive& archive, int component, int action) {
         uint32_t size = 0;
@@ -280,9 +293,7 @@ TEST_F(BuildTest, TheExampleArrivesExactly) {
 
 TEST_F(BuildTest, InfoShowsTheExampleDecoded) {
     std::string installer = build(exampleProject());
-    ::testing::internal::CaptureStdout();
-    info(InfoOptions{installer, false, 1252});
-    std::string text = ::testing::internal::GetCapturedStdout();
+    std::string text = infoText(InfoOptions{installer, false, 1252});
     for (const char* line : {
              "name              \"Hello Saddlebag\"",
              "flags             0x2: dialog, destination changeable, program group fixed",
@@ -308,9 +319,7 @@ TEST_F(BuildTest, InfoShowsTheExampleDecoded) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
 
-    ::testing::internal::CaptureStdout();
-    info(InfoOptions{installer, true, 1252});
-    std::string json = ::testing::internal::GetCapturedStdout();
+    std::string json = infoText(InfoOptions{installer, true, 1252});
     for (const char* fragment : {
              "\"name\": \"Hello Saddlebag\"",
              "\"flags\": 2",
@@ -341,20 +350,16 @@ TEST_F(BuildTest, InfoShowsADamagedRecordAsDamaged) {
     std::string installer = dir.file("damaged.exe");
     writer.writeWithImage(kImage, installer);
 
-    ::testing::internal::CaptureStdout();
-    info(InfoOptions{installer, false, 1252});
-    std::string text = ::testing::internal::GetCapturedStdout();
+    std::string text = infoText(InfoOptions{installer, false, 1252});
     EXPECT_NE(text.find("0\\0    DAMAGED record of 8 bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("0\\1    type 9: nothing"), std::string::npos) << text;
-    ::testing::internal::CaptureStdout();
-    info(InfoOptions{installer, true, 1252});
-    std::string json = ::testing::internal::GetCapturedStdout();
+    std::string json = infoText(InfoOptions{installer, true, 1252});
     size_t damaged = json.find("\"type\": \"damaged\"");
     ASSERT_NE(damaged, std::string::npos) << json;
     EXPECT_EQ(json.find("\"size\": 8", damaged), json.find("\"size\"", damaged)) << json;
 
     EXPECT_NE(errorOf([&] {
-                  info(InfoOptions{dir.file("stub.exe"), false, 1252});
+                  infoText(InfoOptions{dir.file("stub.exe"), false, 1252});
               }).find("no payload"),
               std::string::npos);
 }
@@ -392,7 +397,7 @@ all_users = false
     EXPECT_EQ(plain.readText("UserMenu"), "1");
     BuildOptions silent = options(path, "silent.exe");
     silent.silent = true;
-    commands::build(silent);
+    run(silent);
     PayloadArchive forced(dir.file("silent.exe").c_str());
     EXPECT_EQ(forced.readText("flags"), word(0x5));
 }
@@ -594,6 +599,37 @@ TEST_F(BuildTest, TheSameProjectGivesTheSameBytes) {
     EXPECT_EQ(ticks(record(archive, 0, 0).lastWriteTime), kJuneFirstNoon);
 }
 
+TEST_F(BuildTest, FileTimesAtTheLimitsOfTheRange) {
+    writeFile(dir.file("f.txt"), "content");
+    const std::pair<const char*, uint64_t> inside[] = {
+        {"-11644473600", 0},
+        {"910692730085", 9223372036850000000ull},
+        {"1601-01-01T01:00:00+01:00", 0},
+    };
+    for (const auto& [time, expected] : inside) {
+        std::string path = project(std::string("[build]\nfile_time = ") + time + "\n" + kMinimal +
+                                   "  [[component.action]]\n  file = 'f.txt'\n  to = 'C:\\x'\n");
+        PayloadArchive archive(build(path).c_str());
+        EXPECT_EQ(ticks(record(archive, 0, 0).lastWriteTime), expected) << time;
+    }
+
+    // SOURCE_DATE_EPOCH outside the range is refused before anything is read.
+    std::string plain = project(kMinimal, "plain.toml");
+    for (const char* epoch : {"9223372036854775807", "-11644473601"}) {
+        setenv("SOURCE_DATE_EPOCH", epoch, 1);
+        std::string message = errorOf([&] { build(plain); });
+        EXPECT_EQ(message, std::string("SOURCE_DATE_EPOCH: ") + epoch +
+                               " is outside the times a file can carry: expected from "
+                               "-11644473600 to 910692730085 seconds since 1970 (years 1601 to "
+                               "30828)");
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_THROW(
+        builder::loadProject(plain, builder::LoadOptions{builder::Arch::X86, false, INT64_MAX}),
+        builder::ProjectError)
+        << "the builder refuses the time when given it directly";
+}
+
 // ---------------------------------------------------------------- errors
 
 struct ErrorCase {
@@ -655,6 +691,14 @@ const ErrorCase kErrors[] = {
      "component[0].action[0].run",
      "the character \"\xE2\x98\x83\" does not exist in code page 1252"},
     {"broken TOML", "run = 'x\n", 5, "", "not valid TOML"},
+    {"file time past the 64-bit limit", "run = 'x'\n[build]\nfile_time = 9223372036854775807\n", 7,
+     "build.file_time", "outside the times a file can carry"},
+    {"file time a second past the latest", "run = 'x'\n[build]\nfile_time = 910692730086\n", 7,
+     "build.file_time", "outside the times a file can carry"},
+    {"file time before 1601", "run = 'x'\n[build]\nfile_time = -11644473601\n", 7,
+     "build.file_time", "outside the times a file can carry"},
+    {"file date before 1601", "run = 'x'\n[build]\nfile_time = 1600-12-31T23:59:59Z\n", 7,
+     "build.file_time", "outside the times a file can carry"},
 };
 
 class BuildErrorTest : public BuildTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -665,7 +709,7 @@ TEST_P(BuildErrorTest, NamesFileLineSettingAndLeavesNoOutput) {
     std::string out = dir.file("out.exe");
     testing::writeWholeFile(out, "previous installer");
     BuildOptions o = options(path, "out.exe");
-    std::string message = errorOf([&] { commands::build(o); });
+    std::string message = errorOf([&] { run(o); });
     std::string where = path + ":" + std::to_string(c.line) + ":";
     EXPECT_EQ(message.rfind(where, 0), 0u) << c.what << ": " << message;
     if (*c.setting != '\0') {
@@ -727,8 +771,7 @@ TEST_F(BuildTest, StubMustBeAWindowsProgram) {
     writeFile(dir.file("not.exe"), "ELF");
     BuildOptions o = options(project(kMinimal));
     o.stub = dir.file("not.exe");
-    EXPECT_NE(errorOf([&] { commands::build(o); }).find("not.exe: not a Windows program"),
-              std::string::npos);
+    EXPECT_NE(errorOf([&] { run(o); }).find("not.exe: not a Windows program"), std::string::npos);
     EXPECT_FALSE(testing::fileExists(o.output));
 }
 

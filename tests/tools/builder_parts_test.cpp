@@ -1,13 +1,17 @@
-// The builder's parts: file patterns, tree order, code page conversion.
+// The builder's parts: file patterns, tree order, code page conversion, file
+// times.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
 #include "tools/builder/ansi_encoding.h"
 #include "tools/builder/file_patterns.h"
+#include "tools/builder/file_time.h"
 
 namespace saddlebag::builder {
 namespace {
@@ -91,6 +95,60 @@ TEST(CodePages, ConvertOrNameTheCharacterThatDoesNotFit) {
     EXPECT_EQ(fromAnsi("\x81", 1252), "\xEF\xBF\xBD") << "a byte the page does not define";
     EXPECT_TRUE(codePageSupported(1252));
     EXPECT_FALSE(codePageSupported(4242));
+}
+
+struct FileTimeCase {
+    const char* what;
+    int64_t seconds;
+    uint32_t nanoseconds;
+    std::optional<uint64_t> ticks;  // none: outside the FILETIME range
+};
+
+const FileTimeCase kFileTimes[] = {
+    {"the earliest", -11644473600, 0, 0},
+    {"a second before the earliest", -11644473601, 0, std::nullopt},
+    {"negative, inside", -1, 0, 116444735990000000ull},
+    {"1970", 0, 0, 116444736000000000ull},
+    {"the latest tick", 910692730085, 477580700, 0x7FFFFFFFFFFFFFFFull},
+    {"a tick after the latest", 910692730085, 477580800, std::nullopt},
+    {"a second after the latest", 910692730086, 0, std::nullopt},
+    {"the largest 64-bit number", INT64_MAX, 0, std::nullopt},
+    {"the smallest 64-bit number", INT64_MIN, 0, std::nullopt},
+};
+
+TEST(FileTimes, InsideTheRangeConvertedOutsideRefused) {
+    for (const FileTimeCase& c : kFileTimes) {
+        std::optional<FileTimeValue> time = fileTimeOf(c.seconds, c.nanoseconds);
+        ASSERT_EQ(time.has_value(), c.ticks.has_value()) << c.what;
+        if (time) {
+            EXPECT_EQ((static_cast<uint64_t>(time->high) << 32) | time->low, *c.ticks) << c.what;
+        }
+    }
+}
+
+TEST(FileTimes, SourceDateEpochMustBeSecondsInTheRange) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"9223372036854775807", "outside the times a file can carry"},
+        {"99999999999999999999", "outside the times a file can carry"},
+        {"910692730086", "outside the times a file can carry"},
+        {"-11644473601", "outside the times a file can carry"},
+        {"-9223372036854775808", "outside the times a file can carry"},
+        {"12x", "expected seconds since 1970, not \"12x\""},
+        {"-", "expected seconds since 1970"},
+    };
+    for (const auto& [text, expected] : refused) {
+        int64_t seconds = 7;
+        std::string problem;
+        EXPECT_FALSE(parseSourceDateEpoch(text, &seconds, &problem)) << text;
+        EXPECT_NE(problem.find(expected), std::string::npos) << text << ": " << problem;
+        EXPECT_EQ(seconds, 7) << text;
+    }
+    for (int64_t inside : {kEarliestFileTimeSeconds, int64_t{0}, kLatestFileTimeSeconds}) {
+        int64_t seconds = 7;
+        std::string problem;
+        EXPECT_TRUE(parseSourceDateEpoch(std::to_string(inside), &seconds, &problem)) << problem;
+        EXPECT_EQ(seconds, inside);
+    }
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
-#include "tests/installer/wine_session.h"
 #include "tests/support/temp_dir.h"
-#include "tools/saddlebag/build_commands.h"
+#include "tests/support/wine_session.h"
+#include "tools/saddlebag/build_command.h"
 
 namespace saddlebag {
 namespace {
@@ -51,7 +52,8 @@ TEST_F(ExampleInstall, InstallsSilentlyAndUninstalls) {
     options.arch = "x64";
     options.silent = true;
     options.quiet = true;
-    commands::build(options);
+    std::ostringstream report;
+    commands::build(options, report);
     std::string installer = readWholeFile(options.output);
     std::string image = readWholeFile(SADDLEBAG_STUB_X64);
     ASSERT_EQ(installer.compare(0, image.size(), image), 0) << "the carried x64 setup.exe leads";

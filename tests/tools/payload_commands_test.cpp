@@ -1,16 +1,20 @@
-// saddlebag list, extract and verify on installers made by the writer.
+// saddlebag list, extract and verify on installers made by the writer, and the
+// messages every reading command shares.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 
+#include "payload/format.h"
 #include "payload/payload_writer.h"
 #include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
 #include "tools/cli/command_error.h"
+#include "tools/saddlebag/info_command.h"
 #include "tools/saddlebag/payload_commands.h"
 
 namespace saddlebag::commands {
@@ -21,6 +25,18 @@ using testing::errorOf;
 using testing::readWholeFile;
 using testing::TempDir;
 using testing::writeWholeFile;
+
+// What list or verify reports.
+std::string listed(const ListOptions& options) {
+    std::ostringstream out;
+    list(options, out);
+    return out.str();
+}
+std::string verified(const VerifyOptions& options) {
+    std::ostringstream out;
+    verify(options, out);
+    return out.str();
+}
 
 class InspectTest : public ::testing::Test {
 protected:
@@ -42,9 +58,7 @@ protected:
 
 TEST_F(InspectTest, ListShowsEveryEntrySortedWithItsForm) {
     std::string installer = standardInstaller();
-    ::testing::internal::CaptureStdout();
-    list(ListOptions{installer, false, 1252});
-    std::string text = ::testing::internal::GetCapturedStdout();
+    std::string text = listed(ListOptions{installer, false, 1252});
     size_t core = text.find("0\\0.f");
     size_t name = text.find("0\\name");
     size_t product = text.find("ProductName");
@@ -64,9 +78,7 @@ TEST_F(InspectTest, ListAsJsonEscapesNames) {
     writer.addBytes("quote\"back\\slash", "x");
     writer.addBytes(std::string("ctl\x01") + "\xE4", "y");
     std::string installer = makeInstaller(writer);
-    ::testing::internal::CaptureStdout();
-    list(ListOptions{installer, true, 1252});
-    std::string json = ::testing::internal::GetCapturedStdout();
+    std::string json = listed(ListOptions{installer, true, 1252});
     EXPECT_NE(json.find("\"name\": \"quote\\\"back\\\\slash\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"name\": \"ctl\\u0001\xC3\xA4\""), std::string::npos)
         << "control bytes escaped, code page 1252 shown as UTF-8: " << json;
@@ -142,9 +154,7 @@ TEST_F(InspectTest, ExtractDoesNotFollowALinkInsideTheFolder) {
 
 TEST_F(InspectTest, VerifyPassesAGoodInstallerAndFindsDamage) {
     std::string installer = standardInstaller();
-    ::testing::internal::CaptureStdout();
-    verify(VerifyOptions{installer});
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("entries OK"), std::string::npos);
+    EXPECT_NE(verified(VerifyOptions{installer}).find("entries OK"), std::string::npos);
 
     // The stored uninstaller lies right after the 13-byte image: damage it.
     std::string bytes = readWholeFile(installer);
@@ -152,24 +162,71 @@ TEST_F(InspectTest, VerifyPassesAGoodInstallerAndFindsDamage) {
     ASSERT_NE(at, std::string::npos);
     bytes[at] = 'U';
     writeWholeFile(installer, bytes);
-    ::testing::internal::CaptureStdout();
-    std::string message = errorOf([&] { verify(VerifyOptions{installer}); });
-    std::string report = ::testing::internal::GetCapturedStdout();
+    std::ostringstream out;
+    std::string message = errorOf([&] { verify(VerifyOptions{installer}, out); });
+    std::string report = out.str();
     EXPECT_NE(message.find("1 damaged entry"), std::string::npos) << message;
-    EXPECT_NE(report.find("FAULT uninst.exe: CRC-32 mismatch"), std::string::npos) << report;
+    EXPECT_NE(report.find("FAULT uninst.exe: stored bytes do not match their CRC-32"),
+              std::string::npos)
+        << report;
+
+    // Without the stored bytes' CRCs (an older writer) the content's CRC-32
+    // still names the entry.
+    uint32_t older = kFormatWordWritten | kFormatCrcFlag;
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<char>(older >> (8 * i));
+    writeWholeFile(installer, bytes);
+    std::ostringstream olderOut;
+    message = errorOf([&] { verify(VerifyOptions{installer}, olderOut); });
+    EXPECT_NE(message.find("1 damaged entry"), std::string::npos) << message;
+    EXPECT_NE(olderOut.str().find("FAULT uninst.exe: content does not match its CRC-32"),
+              std::string::npos)
+        << olderOut.str();
 }
 
-TEST_F(InspectTest, FilesWithoutPayloadGetAClearMessage) {
+TEST_F(InspectTest, ExtractGoesOnPastRefusedNamesAndNamesEveryOne) {
+    PayloadWriter writer;
+    writer.addBytes("..\\escaped", "evil");
+    writer.addBytes("good", "fine");
+    writer.addBytes("NUL", "device");
+    std::string installer = makeInstaller(writer);
+    std::string out = dir.file("jail");
+    std::string message = errorOf([&] { extract(ExtractOptions{installer, out, {}, false}); });
+    EXPECT_EQ(readWholeFile(out + "/good"), "fine") << "the good entry is still written";
+    EXPECT_NE(message.find("entry \"..\\escaped\" refused"), std::string::npos) << message;
+    EXPECT_NE(message.find("entry \"NUL\" refused"), std::string::npos) << message;
+    EXPECT_NE(message.find("2 of 3 entries not extracted"), std::string::npos) << message;
+}
+
+TEST_F(InspectTest, EveryCommandGivesTheSameMessageForAnUnreadableInstaller) {
     std::string plain = dir.file("plain.exe");
     writeWholeFile(plain, std::string(1000, 'M'));
-    for (auto command : {+[](const std::string& p) { verify(VerifyOptions{p}); },
-                         +[](const std::string& p) {
-                             list(ListOptions{p, false});
-                         }}) {
-        EXPECT_NE(errorOf([&] { command(plain); }).find("no payload"), std::string::npos);
-        EXPECT_NE(errorOf([&] { command(plain + ".missing"); }).find("no such file"),
-                  std::string::npos);
+    std::string damaged = readWholeFile(standardInstaller());
+    damaged[damaged.size() - 20] ^= 0x5A;  // inside the directory or trailer
+    writeWholeFile(dir.file("damaged.exe"), damaged);
+    const std::pair<std::string, const char*> cases[] = {
+        {plain, "plain.exe: no payload"},
+        {plain + ".missing", "plain.exe.missing: no such file"},
+        {dir.path(), ": not a regular file"},
+    };
+    for (const auto& [path, expected] : cases) {
+        std::string listMessage = errorOf([&] { listed(ListOptions{path, false}); });
+        EXPECT_NE(listMessage.find(expected), std::string::npos) << listMessage;
+        EXPECT_EQ(errorOf([&] { verified(VerifyOptions{path}); }), listMessage);
+        EXPECT_EQ(errorOf([&] {
+                      extract(ExtractOptions{path, dir.file("out"), {}, true});
+                  }),
+                  listMessage);
+        std::ostringstream out;
+        EXPECT_EQ(errorOf([&] { info(InfoOptions{path, false, 1252}, out); }), listMessage);
     }
+    std::string listMessage = errorOf([&] { listed(ListOptions{dir.file("damaged.exe"), false}); });
+    EXPECT_FALSE(listMessage.empty());
+    std::ostringstream out;
+    EXPECT_EQ(errorOf([&] {
+                  info(InfoOptions{dir.file("damaged.exe"), false, 1252}, out);
+              }),
+              listMessage);
 }
 
 TEST_F(InspectTest, TruncatedInstallersAreRefusedNotCrashedOn) {
@@ -177,7 +234,7 @@ TEST_F(InspectTest, TruncatedInstallersAreRefusedNotCrashedOn) {
     for (size_t cut = 0; cut < good.size(); cut += 7) {
         std::string path = dir.file("cut.exe");
         writeWholeFile(path, good.substr(0, cut));
-        EXPECT_FALSE(errorOf([&] { verify(VerifyOptions{path}); }).empty()) << cut;
+        EXPECT_FALSE(errorOf([&] { verified(VerifyOptions{path}); }).empty()) << cut;
     }
 }
 
@@ -209,12 +266,10 @@ TEST_F(InspectTest, DamagedInstallersNeverCrashTheCommands) {
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ 0xA5);
         writeWholeFile(path, bad);
-        ::testing::internal::CaptureStdout();
-        errorOf([&] { list(ListOptions{path, true, 1252}); });
+        errorOf([&] { listed(ListOptions{path, true, 1252}); });
         errorOf([&] { extract(ExtractOptions{path, dir.file("scratch"), {}, true}); });
-        bool verified = errorOf([&] { verify(VerifyOptions{path}); }).empty();
-        ::testing::internal::GetCapturedStdout();
-        if (verified) {
+        bool passed = errorOf([&] { verified(VerifyOptions{path}); }).empty();
+        if (passed) {
             ++accepted;
             EXPECT_TRUE(contents(path) == original) << "verify passed a change at byte " << at;
         }

@@ -4,11 +4,12 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 
-#include "tests/installer/wine_session.h"
 #include "tests/support/temp_dir.h"
-#include "tools/saddlebag/build_commands.h"
+#include "tests/support/wine_session.h"
+#include "tools/saddlebag/build_command.h"
 
 namespace saddlebag {
 namespace {
@@ -36,7 +37,8 @@ protected:
         options.arch = arch;
         options.stub = SADDLEBAG_STUB_X64;
         options.quiet = true;
-        commands::build(options);
+        std::ostringstream report;
+        commands::build(options, report);
         ASSERT_TRUE(wine->ready());
         ASSERT_EQ(wine->run(SADDLEBAG_WINDOWS_TOOL, "build '" + project + "' -o '" + windowsBuilt +
                                                         "' --arch " + arch + " --stub '" +

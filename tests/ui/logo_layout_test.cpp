@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/words.h"
 #include "ui/logo_layout.h"
 
 namespace saddlebag {
@@ -40,25 +41,23 @@ struct BitmapShape {
     uint32_t pixelsAt = 0;      // when not 0, the pixel-data offset stored
 };
 
-void put32(std::string& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
+using testing::putWord;
 
 std::string bitmapFile(const BitmapShape& b) {
     uint32_t pixelOffset = 14 + b.headerBytes + b.paletteBytes;
     std::string file(pixelOffset + b.pixelBytes, '\0');
     file[0] = 'B';
     file[1] = 'M';
-    put32(file, 2, static_cast<uint32_t>(file.size()));
-    put32(file, 10, b.pixelsAt != 0 ? b.pixelsAt : pixelOffset);
-    put32(file, 14, b.headerBytes);
-    put32(file, 18, static_cast<uint32_t>(b.width));
-    put32(file, 22, static_cast<uint32_t>(b.height));
+    putWord(file, 2, static_cast<uint32_t>(file.size()));
+    putWord(file, 10, b.pixelsAt != 0 ? b.pixelsAt : pixelOffset);
+    putWord(file, 14, b.headerBytes);
+    putWord(file, 18, static_cast<uint32_t>(b.width));
+    putWord(file, 22, static_cast<uint32_t>(b.height));
     file[26] = 1;
     file[28] = static_cast<char>(b.bits);
-    put32(file, 30, b.compression);
-    put32(file, 34, b.imageBytes);
-    put32(file, 46, b.coloursUsed);
+    putWord(file, 30, b.compression);
+    putWord(file, 34, b.imageBytes);
+    putWord(file, 46, b.coloursUsed);
     if (b.cutTo != 0) file.resize(b.cutTo);
     return file;
 }

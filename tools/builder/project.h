@@ -6,39 +6,17 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/action_record.h"
+#include "tools/builder/diagnostic.h"
 
 namespace saddlebag {
 class PayloadWriter;
 }
 
 namespace saddlebag::builder {
-
-// Where in the project file something was found, and what is wrong with it.
-struct Diagnostic {
-    std::string file;
-    uint32_t line = 0;  // 0 when no position is known
-    uint32_t column = 0;
-    std::string setting;  // as "component[0].action[2].type"; empty for the file
-    std::string message;
-    // "FILE:LINE:COLUMN: SETTING: MESSAGE"; with a kind ("warning"),
-    // "FILE:LINE:COLUMN: KIND: SETTING: MESSAGE".
-    std::string text(const std::string& kind = std::string()) const;
-};
-
-class ProjectError : public std::runtime_error {
-public:
-    explicit ProjectError(Diagnostic diagnostic)
-        : std::runtime_error(diagnostic.text()), diagnostic_(std::move(diagnostic)) {}
-    const Diagnostic& diagnostic() const { return diagnostic_; }
-
-private:
-    Diagnostic diagnostic_;
-};
 
 // One action record; a file record also names the file whose content it installs.
 struct ProjectAction {

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
 
 #include "tools/cli/command_error.h"
-#include "tools/saddlebag/build_commands.h"
+#include "tools/saddlebag/build_command.h"
 #include "tools/saddlebag/codec_commands.h"
+#include "tools/saddlebag/info_command.h"
 #include "tools/saddlebag/payload_commands.h"
 
 namespace {
@@ -93,11 +95,11 @@ int main(int argc, char** argv) {
     try {
         if (app.got_subcommand("compress")) saddlebag::commands::compress(compressOptions);
         if (app.got_subcommand("decompress")) saddlebag::commands::decompress(decompressOptions);
-        if (app.got_subcommand("list")) saddlebag::commands::list(listOptions);
+        if (app.got_subcommand("list")) saddlebag::commands::list(listOptions, std::cout);
         if (app.got_subcommand("extract")) saddlebag::commands::extract(extractOptions);
-        if (app.got_subcommand("verify")) saddlebag::commands::verify(verifyOptions);
-        if (app.got_subcommand("build")) saddlebag::commands::build(buildOptions);
-        if (app.got_subcommand("info")) saddlebag::commands::info(infoOptions);
+        if (app.got_subcommand("verify")) saddlebag::commands::verify(verifyOptions, std::cout);
+        if (app.got_subcommand("build")) saddlebag::commands::build(buildOptions, std::cout);
+        if (app.got_subcommand("info")) saddlebag::commands::info(infoOptions, std::cout);
     } catch (const saddlebag::cli::CommandError& error) {
         std::fprintf(stderr, "saddlebag: %s\n", error.what());
         return 1;

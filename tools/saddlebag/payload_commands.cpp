@@ -7,14 +7,15 @@
 #include <string>
 
 #include "io/crc32.h"
-#include "io/mapped_file.h"
 #include "payload/format.h"
 #include "payload/payload_archive.h"
 #include "tools/builder/ansi_encoding.h"
 #include "tools/cli/command_error.h"
 #include "tools/cli/entry_path.h"
+#include "tools/cli/formatted_output.h"
 #include "tools/cli/json_writer.h"
 #include "tools/cli/output_target.h"
+#include "tools/saddlebag/installer_file.h"
 
 namespace saddlebag::commands {
 
@@ -22,25 +23,6 @@ using cli::CommandError;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Opens an installer, telling a missing file, a file without payload and a
-// damaged directory apart.
-std::unique_ptr<PayloadArchive> openInstaller(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        throw CommandError(path +
-                           (fs::exists(path, error) ? ": not a regular file" : ": no such file"));
-    }
-    auto archive = std::make_unique<PayloadArchive>(path.c_str());
-    if (archive->isOpen()) return archive;
-
-    MappedFile file;
-    if (!file.openExisting(path.c_str(), false))
-        throw CommandError(path + ": no payload (empty or unreadable file)");
-    PayloadLocation where;
-    if (!locatePayload(file.view(), file.size(), &where)) throw CommandError(path + ": no payload");
-    throw CommandError(path + ": the payload's directory is damaged");
-}
 
 const char* formOf(const ArchiveEntry& entry) {
     if (entry.flags & EntryFlag::InSolidBlock) return "solid";
@@ -110,7 +92,7 @@ void checkNoLinks(const fs::path& root, const std::string& relative) {
 
 }  // namespace
 
-void list(const ListOptions& options) {
+void list(const ListOptions& options, std::ostream& out) {
     auto archive = openInstaller(options.installer);
     auto entries = sortedEntries(*archive);
     if (options.json) {
@@ -142,13 +124,13 @@ void list(const ListOptions& options) {
             json.endObject();
         }
         json.endArray();
-        std::fputs(json.text().c_str(), stdout);
+        out << json.text();
         return;
     }
-    std::printf("%12s %12s  %-10s %s\n", "size", "stored", "form", "name");
+    cli::printTo(out, "%12s %12s  %-10s %s\n", "size", "stored", "form", "name");
     for (const ArchiveEntry* e : entries) {
-        std::printf("%12u %12u  %-10s %s\n", e->size, e->storedSize, formOf(*e),
-                    printable(e->name).c_str());
+        cli::printTo(out, "%12u %12u  %-10s %s\n", e->size, e->storedSize, formOf(*e),
+                     printable(e->name).c_str());
     }
 }
 
@@ -175,47 +157,73 @@ void extract(const ExtractOptions& options) {
     if (!fs::is_directory(root, error))
         throw CommandError(options.outputDir + ": cannot create the folder");
 
+    // A refused or failed entry does not stop the others; every one is named
+    // at the end and the command fails.
+    std::vector<std::string> problems;
     for (const ArchiveEntry* e : chosen) {
         std::string why;
         std::string shown = printable(e->name);
         auto relative = cli::safeRelativePath(std::string(e->name.c_str()), &why);
-        if (!relative) throw CommandError("entry \"" + shown + "\" refused: " + why);
-        checkNoLinks(root, *relative);
-        fs::path target = root / *relative;
-        fs::create_directories(target.parent_path(), error);
-        cli::OutputTarget output(target.string(), options.force);
-        if (!writeEntry(*archive, *e, output.writePath())) {
-            throw CommandError("entry \"" + shown +
-                               "\" cannot be extracted (damaged, or the disk refused it)");
+        if (!relative) {
+            problems.push_back("entry \"" + shown + "\" refused: " + why);
+            continue;
         }
-        output.commit();
+        try {
+            checkNoLinks(root, *relative);
+            fs::path target = root / *relative;
+            fs::create_directories(target.parent_path(), error);
+            cli::OutputTarget output(target.string(), options.force);
+            if (!writeEntry(*archive, *e, output.writePath())) {
+                problems.push_back("entry \"" + shown +
+                                   "\" cannot be extracted (damaged, or the disk refused it)");
+                continue;
+            }
+            output.commit();
+        } catch (const CommandError& failure) {
+            problems.push_back("entry \"" + shown + "\": " + failure.what());
+        }
+    }
+    if (!problems.empty()) {
+        std::string message;
+        for (const std::string& problem : problems) message += problem + "\n";
+        message += std::to_string(problems.size()) + " of " + std::to_string(chosen.size()) +
+                   " entries not extracted";
+        throw CommandError(message);
     }
 }
 
-void verify(const VerifyOptions& options) {
+void verify(const VerifyOptions& options, std::ostream& out) {
     auto archive = openInstaller(options.installer);
     bool checkCrc = hasCrc(*archive);
+    bool checkStored = archive->hasStoredCrcs();
     int faults = 0;
     for (const ArchiveEntry* e : sortedEntries(*archive)) {
         std::string lookup(e->name.c_str());
         const ArchiveEntry* found = archive->findEntry(lookup.c_str());
         std::string shown = printable(e->name);
         if (found != e) {
-            std::printf("FAULT %s: another entry has the same name\n", shown.c_str());
+            cli::printTo(out, "FAULT %s: another entry has the same name\n", shown.c_str());
+            ++faults;
+            continue;
+        }
+        if (!archive->storedBytesMatch(*e)) {
+            cli::printTo(out, "FAULT %s: stored bytes do not match their CRC-32 (damaged file)\n",
+                         shown.c_str());
             ++faults;
             continue;
         }
         uint32_t size = 0;
         EntryBuffer content = archive->readEntry(lookup.c_str(), &size);
         if (!content) {
-            std::printf(
+            cli::printTo(
+                out,
                 "FAULT %s: cannot be read (damaged stream, wrong size or outside the payload)\n",
                 shown.c_str());
             ++faults;
             continue;
         }
         if (checkCrc && crc32Of(content.get(), size) != e->reserved1) {
-            std::printf("FAULT %s: CRC-32 mismatch\n", shown.c_str());
+            cli::printTo(out, "FAULT %s: content does not match its CRC-32\n", shown.c_str());
             ++faults;
         }
     }
@@ -223,8 +231,11 @@ void verify(const VerifyOptions& options) {
         throw CommandError(options.installer + ": " + std::to_string(faults) + " damaged entr" +
                            (faults == 1 ? "y" : "ies"));
     }
-    std::printf("%s: %zu entries OK%s\n", options.installer.c_str(), archive->entries().size(),
-                checkCrc ? " (sizes and CRC-32 checked)" : " (sizes checked; no CRC-32 recorded)");
+    cli::printTo(out, "%s: %zu entries OK%s\n", options.installer.c_str(),
+                 archive->entries().size(),
+                 checkStored ? " (stored bytes, sizes and content CRC-32 checked)"
+                 : checkCrc  ? " (sizes and CRC-32 checked)"
+                             : " (sizes checked; no CRC-32 recorded)");
 }
 
 }  // namespace saddlebag::commands

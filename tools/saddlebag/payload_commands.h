@@ -1,4 +1,7 @@
 #pragma once
+// saddlebag list, extract and verify: an installer's entries shown, written out
+// as files, or checked.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,9 +24,10 @@ struct VerifyOptions {
     std::string installer;
 };
 
-// Each throws cli::CommandError with a message for the user on failure.
-void list(const ListOptions& options);
+// Each throws cli::CommandError with a message for the user on failure; list
+// and verify write their report to `out`.
+void list(const ListOptions& options, std::ostream& out);
 void extract(const ExtractOptions& options);
-void verify(const VerifyOptions& options);
+void verify(const VerifyOptions& options, std::ostream& out);
 
 }  // namespace saddlebag::commands

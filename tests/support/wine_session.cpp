@@ -1,4 +1,4 @@
-#include "tests/installer/wine_session.h"
+#include "tests/support/wine_session.h"
 
 #include <sys/wait.h>
 #include <cstdio>

@@ -1,4 +1,6 @@
 #pragma once
+// saddlebag build: a project file in, an installer out.
+#include <ostream>
 #include <string>
 
 namespace saddlebag::commands {
@@ -12,14 +14,9 @@ struct BuildOptions {
     bool quiet = false;
 };
 
-struct InfoOptions {
-    std::string installer;
-    bool json = false;
-    unsigned codePage = 1252;  // how the payload's texts are shown
-};
-
-// Each throws cli::CommandError with a message for the user on failure.
-void build(const BuildOptions& options);
-void info(const InfoOptions& options);
+// Writes the installer and, unless quiet, a one-line summary to `out`; warnings
+// and progress go to standard error. Throws cli::CommandError with a message
+// for the user on failure.
+void build(const BuildOptions& options, std::ostream& out);
 
 }  // namespace saddlebag::commands
