@@ -2,6 +2,7 @@
 
 #include "engine/install_log.h"
 #include "engine/system_folders.h"
+#include "io/decimal.h"
 
 namespace saddlebag {
 
@@ -18,11 +19,41 @@ void InstallContext::onProgress(const char* name, int percent) {
 }
 
 void InstallContext::onRecord(int32_t code, const std::string& text) {
+    operationLog_.write(successLogLine(code, text));
     if (!recordChange(*this, code, text)) return;
     if (dialogWindow != nullptr && progressTotalKb != 0) {
         showOverallProgress(static_cast<int>(int64_t{progressDoneKb} * 100 / progressTotalKb));
     }
     pumpMessages();
+}
+
+void InstallContext::onFailure(const InstallFailure& failure) {
+    operationLog_.write(failureLogLine(failure));
+    WizardDialog::onFailure(failure);
+}
+
+void InstallContext::onProgramStarted(const std::string& program, const std::string& arguments) {
+    operationLog_.write("OK program started: \"" + program + "\" " + arguments + "\r\n");
+}
+
+void InstallContext::openOperationLog(const std::string& path) {
+    if (!operationLog_.open(path)) {
+        reportFailure(FailureKind::File, path, GetLastError());
+        return;
+    }
+    operationLogPath = path;
+    operationLog_.write("Installing " + productName + " into " + productPath + "\r\n");
+}
+
+void InstallContext::closeOperationLog() {
+    if (failures.empty()) {
+        operationLog_.write("Finished: complete (exit code 0)\r\n");
+        return;
+    }
+    char digits[11];
+    std::string count(
+        digits, static_cast<size_t>(formatDecimal(static_cast<int32_t>(failures.size()), digits)));
+    operationLog_.write("Finished: incomplete, " + count + " failed (exit code 1603)\r\n");
 }
 
 void InstallContext::pumpMessages() {

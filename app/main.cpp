@@ -26,7 +26,7 @@ void initCommonControls() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     // Before anything is loaded on demand: the installer usually runs from a
     // downloads folder that anyone can put a DLL into.
     saddlebag::restrictLibrarySearch();
@@ -37,7 +37,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     char programPath[520] = {};
     GetModuleFileNameA(instance, programPath, sizeof programPath);
-    int exitCode = saddlebag::runInstallation(instance, programPath);
+    saddlebag::CommandLineOptions options = saddlebag::parseCommandLine(arguments);
+    int exitCode = saddlebag::runInstallation(instance, programPath, options);
 
     OleUninitialize();
     return exitCode;

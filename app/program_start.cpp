@@ -16,10 +16,26 @@ void runStaticConstructors() {
     // Last to first, as the compiler's own start-up code runs them.
     for (int i = count; i >= 1; --i) __CTOR_LIST__[i]();
 }
+
+// WinMain is given the text after the program's name, as the C runtime gives
+// it: the name (in double quotes when it holds spaces) and the blanks after it
+// are passed over.
+char* argumentsAfterProgramName(char* line) {
+    if (*line == '"') {
+        ++line;
+        while (*line != '\0' && *line != '"') ++line;
+        if (*line == '"') ++line;
+    } else {
+        while (*line != '\0' && *line != ' ' && *line != '\t') ++line;
+    }
+    while (*line == ' ' || *line == '\t') ++line;
+    return line;
+}
 }  // namespace
 
 extern "C" void WinMainCRTStartup() {
     runStaticConstructors();
-    ExitProcess(static_cast<UINT>(
-        WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWDEFAULT)));
+    ExitProcess(
+        static_cast<UINT>(WinMain(GetModuleHandleA(nullptr), nullptr,
+                                  argumentsAfterProgramName(GetCommandLineA()), SW_SHOWDEFAULT)));
 }

@@ -22,6 +22,13 @@ public:
     void runDeferredPrograms();
     void registerUninstaller(const char* logName);
 
+    // Collects a failure in `failures`.
+    void onFailure(const InstallFailure& failure) override;
+    // Told of a program that was started; does nothing here.
+    virtual void onProgramStarted(const std::string& program, const std::string& arguments);
+    // The exit code the installation has earned so far: 0 while nothing failed.
+    int exitCode() const;
+
     // True when the installation may start; checked before anything changes.
     virtual bool validateSettings() = 0;
     // Shows that the installation runs; called only when it is not silent.
@@ -32,6 +39,8 @@ protected:
 
 private:
     void runRecord(const std::string& key, const uint8_t* record, uint32_t size);
+    // Starts one program, reporting whether it started.
+    void startProgram(const std::string& program, const std::string& arguments, bool wait);
 };
 
 }  // namespace saddlebag

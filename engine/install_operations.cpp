@@ -50,23 +50,91 @@ HKEY rootKeyHandle(uint32_t rootKey) {
         static_cast<ULONG_PTR>(static_cast<LONG_PTR>(static_cast<int32_t>(rootKey))));
 }
 
+// The system's text for a Win32 error code or an HRESULT, without the line
+// break it ends with; the number when the system has no text for it.
+std::string systemErrorText(uint32_t error) {
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, sizeof text, nullptr);
+    while (length > 0 &&
+           (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) {
+        --length;
+    }
+    if (length > 0) return std::string(text, length);
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string number = "Error 0x";
+    for (int shift = 28; shift >= 0; shift -= 4) number += kDigits[(error >> shift) & 0xF];
+    return number;
+}
+
+// The parts of a path that are no folder to create: nothing, a bare drive,
+// the root "\", and a UNC server or share.
+bool isPathRoot(const std::string& part) {
+    if (part.empty() || part == "\\") return true;
+    if (part.size() == 2 && part[1] == ':') return true;
+    if (part.size() > 2 && part[0] == '\\' && part[1] == '\\') {
+        size_t separators = 0;
+        for (size_t i = 2; i < part.size(); ++i) separators += part[i] == '\\' ? 1 : 0;
+        return separators <= 1;
+    }
+    return false;
+}
+
+bool isDirectory(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
+
+void InstallOperations::reportFailure(FailureKind kind, const std::string& path, uint32_t error) {
+    onFailure(InstallFailure{kind, path, systemErrorText(error)});
+}
+
+void InstallOperations::reportFailure(FailureKind kind, const std::string& path, const char* text) {
+    onFailure(InstallFailure{kind, path, text});
+}
 
 void InstallOperations::createParentDirectories(const std::string& path) {
     std::string copy = path;
     for (size_t i = 0; i < copy.size(); ++i) {
         if (copy[i] != '\\' && copy[i] != '/') continue;
         std::string part = copy.substr(0, i);
-        if (CreateDirectoryA(part.c_str(), nullptr)) onRecord(RecordCode::DirectoryCreated, part);
+        if (CreateDirectoryA(part.c_str(), nullptr)) {
+            onRecord(RecordCode::DirectoryCreated, part);
+        } else {
+            // A folder that exists already is what was wanted.
+            DWORD error = GetLastError();
+            if (!isPathRoot(part) && !isDirectory(part))
+                reportFailure(FailureKind::Folder, part, error);
+        }
         copy[i] = '\\';
     }
 }
 
 bool InstallOperations::extractEntryToFile(const char* entryName, const std::string& destination) {
     createParentDirectories(destination);
-    if (!extractEntry(entryName, destination.c_str(), nullptr)) return false;
-    onRecord(RecordCode::FileWritten, destination);
-    return true;
+    switch (extractEntryChecked(entryName, destination.c_str(), nullptr)) {
+        case ExtractResult::Written:
+            onRecord(RecordCode::FileWritten, destination);
+            return true;
+        case ExtractResult::NotWritten: {
+            DWORD error = GetLastError();
+            reportFailure(FailureKind::File, destination,
+                          error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+            return false;
+        }
+        case ExtractResult::ContentMismatch:
+            reportFailure(FailureKind::File, destination, kContentMismatchText);
+            return false;
+        case ExtractResult::Missing:
+            // Nothing to write: a payload without an uninstaller, say.
+            return false;
+        case ExtractResult::Unreadable:
+            break;
+    }
+    reportFailure(FailureKind::File, destination, kUnreadableContentText);
+    return false;
 }
 
 void InstallOperations::createShortcut(const std::string& shortcutFile,
@@ -76,12 +144,16 @@ void InstallOperations::createShortcut(const std::string& shortcutFile,
                                        const std::string& iconFile, int32_t iconIndex,
                                        int32_t showCommand, uint16_t hotkey) {
     IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkInterface,
-                                reinterpret_cast<void**>(&link)))) {
+    HRESULT result = CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER,
+                                      kShellLinkInterface, reinterpret_cast<void**>(&link));
+    if (FAILED(result)) {
+        reportFailure(FailureKind::Shortcut, shortcutFile, static_cast<uint32_t>(result));
         return;
     }
     IPersistFile* file = nullptr;
-    if (FAILED(link->QueryInterface(kPersistFileInterface, reinterpret_cast<void**>(&file)))) {
+    result = link->QueryInterface(kPersistFileInterface, reinterpret_cast<void**>(&file));
+    if (FAILED(result)) {
+        reportFailure(FailureKind::Shortcut, shortcutFile, static_cast<uint32_t>(result));
         link->Release();
         return;
     }
@@ -91,12 +163,15 @@ void InstallOperations::createShortcut(const std::string& shortcutFile,
     if (!description.empty()) link->SetDescription(description.c_str());
     if (!iconFile.empty() && iconIndex >= 0) link->SetIconLocation(iconFile.c_str(), iconIndex);
     link->SetShowCmd(showCommand);
-    if (SUCCEEDED(link->SetHotkey(hotkey))) {
+    result = link->SetHotkey(hotkey);
+    if (SUCCEEDED(result)) {
         std::vector<wchar_t> wideName = toWide(shortcutFile);
         createParentDirectories(shortcutFile);
-        if (SUCCEEDED(file->Save(wideName.data(), TRUE)))
-            onRecord(RecordCode::FileWritten, shortcutFile);
+        result = file->Save(wideName.data(), TRUE);
+        if (SUCCEEDED(result)) onRecord(RecordCode::FileWritten, shortcutFile);
     }
+    if (FAILED(result))
+        reportFailure(FailureKind::Shortcut, shortcutFile, static_cast<uint32_t>(result));
     file->Release();
     link->Release();
 }
@@ -112,34 +187,50 @@ void InstallOperations::setRegistryValue(uint32_t rootKey, const std::string& te
     HKEY key = nullptr;
     DWORD disposition = 0;
     char emptyClass[] = "";
+    std::string prefix = rootKeyPrefix(rootKey);
     std::vector<std::string> missingLevels =
         missingRegistryKeyLevels(keyPath, RegistryRootProbe(rootKeyHandle(rootKey)));
-    if (RegCreateKeyExA(rootKeyHandle(rootKey), keyPath.c_str(), 0, emptyClass,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS) {
+    LONG error =
+        RegCreateKeyExA(rootKeyHandle(rootKey), keyPath.c_str(), 0, emptyClass,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition);
+    if (error != ERROR_SUCCESS) {
+        reportFailure(FailureKind::RegistryKey, prefix + keyPath, static_cast<uint32_t>(error));
         return;
     }
-    std::string prefix = rootKeyPrefix(rootKey);
     // Every level created, outermost first, so that uninstalling removes them all.
     if (disposition == REG_CREATED_NEW_KEY) {
         for (const std::string& level : missingLevels)
             onRecord(RecordCode::RegistryKeyCreated, prefix + level);
     }
-    if (RegSetValueExA(key, valueName.c_str(), 0, valueType, static_cast<const BYTE*>(data),
-                       length) == ERROR_SUCCESS) {
-        onRecord(RecordCode::RegistryValueSet, prefix + keyPath + "\\" + valueName);
+    std::string valuePath = prefix + keyPath + "\\" + valueName;
+    error = RegSetValueExA(key, valueName.c_str(), 0, valueType, static_cast<const BYTE*>(data),
+                           length);
+    if (error == ERROR_SUCCESS) {
+        onRecord(RecordCode::RegistryValueSet, valuePath);
+    } else {
+        reportFailure(FailureKind::RegistryValue, valuePath, static_cast<uint32_t>(error));
     }
     RegCloseKey(key);
 }
 
 void InstallOperations::selfRegisterLibrary(const std::string& libraryPath) {
     HMODULE library = loadLibraryByFullPath(libraryPath.c_str());
-    if (library == nullptr) return;
+    if (library == nullptr) {
+        reportFailure(FailureKind::Library, libraryPath, GetLastError());
+        return;
+    }
     using RegisterServer = HRESULT(WINAPI*)();
     auto registerServer = reinterpret_cast<RegisterServer>(
         reinterpret_cast<void (*)()>(GetProcAddress(library, "DllRegisterServer")));
-    if (registerServer != nullptr && registerServer() >= 0) {
-        onRecord(RecordCode::LibraryRegistered, libraryPath);
+    if (registerServer == nullptr) {
+        reportFailure(FailureKind::Library, libraryPath, GetLastError());
+    } else {
+        HRESULT result = registerServer();
+        if (result >= 0) {
+            onRecord(RecordCode::LibraryRegistered, libraryPath);
+        } else {
+            reportFailure(FailureKind::Library, libraryPath, static_cast<uint32_t>(result));
+        }
     }
     FreeLibrary(library);
 }
@@ -149,18 +240,25 @@ void InstallOperations::registerTypeLibrary(const std::string& libraryPath,
     std::vector<wchar_t> wideFile = toWide(libraryPath);
     std::vector<wchar_t> wideHelp = toWide(helpDirectory);
     ITypeLib* library = nullptr;
-    if (FAILED(LoadTypeLib(wideFile.data(), &library))) return;
+    HRESULT result = LoadTypeLib(wideFile.data(), &library);
+    if (FAILED(result)) {
+        reportFailure(FailureKind::TypeLibrary, libraryPath, static_cast<uint32_t>(result));
+        return;
+    }
     TLIBATTR* attributes = nullptr;
     wchar_t guidText[80];
-    bool haveGuid = SUCCEEDED(library->GetLibAttr(&attributes));
-    if (haveGuid) {
-        haveGuid = StringFromGUID2(attributes->guid, guidText, 80) != 0;
+    result = library->GetLibAttr(&attributes);
+    if (SUCCEEDED(result)) {
+        if (StringFromGUID2(attributes->guid, guidText, 80) == 0) result = E_UNEXPECTED;
         library->ReleaseTLibAttr(attributes);
     }
-    if (haveGuid && SUCCEEDED(RegisterTypeLib(library, wideFile.data(), wideHelp.data()))) {
+    if (SUCCEEDED(result)) result = RegisterTypeLib(library, wideFile.data(), wideHelp.data());
+    if (SUCCEEDED(result)) {
         char ansi[80];
         int n = WideCharToMultiByte(CP_ACP, 0, guidText, -1, ansi, sizeof ansi, nullptr, nullptr);
         if (n > 0) onRecord(RecordCode::TypeLibraryRegistered, ansi);
+    } else {
+        reportFailure(FailureKind::TypeLibrary, libraryPath, static_cast<uint32_t>(result));
     }
     library->Release();
 }

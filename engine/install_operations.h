@@ -1,9 +1,11 @@
 #pragma once
 // The operations that change the machine. Each reports every change that
-// succeeded through onRecord; a failure is simply not reported.
+// succeeded through onRecord and every one that failed through onFailure, with
+// the system's error text; none stops the installation.
 #include <cstdint>
 #include <string>
 
+#include "engine/install_failure.h"
 #include "payload/payload_archive.h"
 
 namespace saddlebag {
@@ -14,6 +16,8 @@ public:
 
     // Told of one change: a RecordCode and the path, key or identifier.
     virtual void onRecord(int32_t code, const std::string& text) = 0;
+    // Told of one operation that failed.
+    virtual void onFailure(const InstallFailure& failure) = 0;
     // Dispatches at most one pending window message.
     virtual void pumpMessages() = 0;
 
@@ -32,6 +36,12 @@ public:
                           const void* data, uint32_t length);
     void selfRegisterLibrary(const std::string& libraryPath);
     void registerTypeLibrary(const std::string& libraryPath, const std::string& helpDirectory);
+
+    // Reports a failure of `kind` at `path` with the system's text for
+    // `error`, a Win32 error code or an HRESULT.
+    void reportFailure(FailureKind kind, const std::string& path, uint32_t error);
+    // The same with a text of our own.
+    void reportFailure(FailureKind kind, const std::string& path, const char* text);
 
     int32_t progressTotalKb = 0;
     int32_t progressDoneKb = 0;

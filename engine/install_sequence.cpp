@@ -15,6 +15,25 @@ void InstallEngine::readProductSettings() {
     saddlebag::readProductSettings(*this, *this);
 }
 
+void InstallEngine::onFailure(const InstallFailure& failure) {
+    failures.push_back(failure);
+}
+
+void InstallEngine::onProgramStarted(const std::string&, const std::string&) {}
+
+int InstallEngine::exitCode() const {
+    return failures.empty() ? ExitCode::kSuccess : ExitCode::kInstallFailure;
+}
+
+void InstallEngine::startProgram(const std::string& program, const std::string& arguments,
+                                 bool wait) {
+    if (launchProgram(program, arguments, wait)) {
+        onProgramStarted(program, arguments);
+    } else {
+        reportFailure(FailureKind::Program, program, GetLastError());
+    }
+}
+
 void InstallEngine::performInstallation() {
     if (!validateSettings()) return;
     productPath = trimBackslashes(productPath, false, true);
@@ -99,7 +118,7 @@ void InstallEngine::runRecord(const std::string& key, const uint8_t* bytes, uint
             std::string program = expandVariables(record.program);
             std::string arguments = expandVariables(record.arguments);
             if (record.deferred == 0) {
-                launchProgram(program, arguments, true);
+                startProgram(program, arguments, true);
             } else {
                 deferredRuns.push_back(DeferredRun{program, arguments});
             }
@@ -128,7 +147,7 @@ void InstallEngine::removeTemporaryItems() {
 
 void InstallEngine::runDeferredPrograms() {
     for (const DeferredRun& run : deferredRuns) {
-        if (!run.program.empty()) launchProgram(run.program, run.arguments, false);
+        if (!run.program.empty()) startProgram(run.program, run.arguments, false);
     }
 }
 }  // namespace saddlebag

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/install_failure.h"
 #include "engine/variables.h"
 
 namespace saddlebag {
@@ -65,6 +66,10 @@ struct InstallState {
     bool noUninstaller = false;
     int32_t availableKb = 0;
     int32_t requiredKb = 0;
+    // Every operation that failed, in the order they happened.
+    std::vector<InstallFailure> failures;
+    // The operation log asked for on the command line; empty without one.
+    std::string operationLogPath;
 
     ProductValues productValues() const {
         return ProductValues{productPath, programGroupPath, productName, companyName,

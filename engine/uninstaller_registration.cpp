@@ -86,7 +86,11 @@ void InstallEngine::registerUninstaller(const char* logName) {
     std::string text = mergeReinstallLog(logText.text(), earlierLog, earlierDigest);
     {
         MappedFile log(logPath.c_str(), static_cast<uint32_t>(text.size()));
-        if (log.isOpen()) std::memcpy(log.view(), text.data(), text.size());
+        if (log.isOpen()) {
+            std::memcpy(log.view(), text.data(), text.size());
+        } else {
+            reportFailure(FailureKind::File, logPath, GetLastError());
+        }
     }
     writeMachineText(keyPath, kLogDigestValueName, logDigestOf(text));
 }

@@ -5,6 +5,7 @@
 // comfortably on the installer's stack.
 #include <cstdint>
 
+#include "io/crc32.h"
 #include "io/os_file.h"
 
 namespace saddlebag {
@@ -44,6 +45,9 @@ public:
     void close();
 
     bool failed() const { return failed_; }
+    // Every byte written from now on also goes into `crc`, one buffer at a
+    // time, so a content is checked without a second pass over it.
+    void trackCrc(Crc32* crc) { crc_ = crc; }
     uint32_t buffered() const { return used_; }
 
 private:
@@ -63,6 +67,7 @@ private:
     os::FileHandle handle_ = os::invalidFile();
     uint32_t used_ = 0;
     bool failed_ = false;
+    Crc32* crc_ = nullptr;
     uint8_t buffer_[kBufferSize];
 };
 

@@ -21,9 +21,15 @@ constexpr uint32_t kTrailerMagic = 0x56425273;  // "sRBV"
 constexpr uint32_t kFormatVersion = 6;
 constexpr uint32_t kFormatRequiredBit = 0x200;
 // What writers store. Our writer also sets kFormatCrcFlag: reserved1 then holds
-// the CRC-32 of the entry's content. Readers ignore both extra bits.
+// the CRC-32 of the entry's content; and kFormatStoredCrcFlag: reserved2 then
+// holds the CRC-32 of the entry's stored bytes in the data area (0 for members
+// of the solid block, whose stored bytes are the block's), the last 4 bytes of
+// the data area (owned by no entry) hold the CRC-32 of the whole directory
+// block, and the directory's records fill its decoded size exactly. Readers
+// that do not know them ignore these bits.
 constexpr uint32_t kFormatWordWritten = 0x306;
 constexpr uint32_t kFormatCrcFlag = 0x10000;
+constexpr uint32_t kFormatStoredCrcFlag = 0x20000;
 
 constexpr uint32_t kDirectoryMagic = 0x30357869;  // "ix50"
 constexpr uint32_t kDirectoryHeaderSize = 12;

@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "io/byte_order.h"
+#include "io/crc32.h"
 #include "io/file_sink.h"
 #include "payload/entry_keys.h"
 #include "payload/name_order.h"
@@ -75,6 +77,14 @@ bool PayloadArchive::open(const char* path) {
     dataBase_ = view + where.dataBase;
     dataSpan_ = where.directoryPosition - where.dataBase;
     formatWord_ = where.formatWord;
+    // With stored CRCs the directory block is checked before it is decoded.
+    if ((formatWord_ & kFormatStoredCrcFlag) != 0 &&
+        (dataSpan_ < 4 ||
+         crc32Of(view + where.directoryPosition, where.directoryEnd - where.directoryPosition) !=
+             loadLe32(view + where.directoryPosition - 4))) {
+        clearDirectory();
+        return false;
+    }
     if (!loadDirectory(directory)) {
         clearDirectory();
         return false;
@@ -119,6 +129,9 @@ bool PayloadArchive::loadDirectory(ByteSource& source) {
         nameIndex_.push_back(IndexedName{std::string(entry.name.c_str()), i});
         entries_.push_back(std::move(entry));
     }
+    // A writer that stores CRCs fills the directory exactly: left-over bytes
+    // mean that its header or its records were changed.
+    if ((formatWord_ & kFormatStoredCrcFlag) != 0 && recordSource.remaining() != 0) return false;
     sortIndex(0, static_cast<int32_t>(count) - 1);
     return true;
 }
@@ -249,21 +262,29 @@ std::string PayloadArchive::readText(const char* name) {
 }
 
 bool PayloadArchive::extractEntry(const char* name, const char* path, uint32_t* sizeOut) {
+    return extractEntryChecked(name, path, sizeOut) == ExtractResult::Written;
+}
+
+ExtractResult PayloadArchive::extractEntryChecked(const char* name, const char* path,
+                                                  uint32_t* sizeOut) {
     const ArchiveEntry* entry = findEntry(name);
-    if (entry == nullptr) return false;
+    if (entry == nullptr) return ExtractResult::Missing;
     bool compressed = (entry->flags & EntryFlag::Compressed) != 0;
     bool blockSorted = (entry->flags & EntryFlag::BlockSorted) != 0;
-    if (compressed && !blockSorted) return false;
+    if (compressed && !blockSorted) return ExtractResult::Unreadable;
     ByteSource source;
-    if (!entrySource(*entry, &source)) return false;
+    if (!entrySource(*entry, &source)) return ExtractResult::Unreadable;
     if (sizeOut != nullptr) *sizeOut = entry->size;
 
     FileSink sink(path);
-    if (!sink.isOpen()) return false;
-    if (entry->size == 0) return true;
+    if (!sink.isOpen()) return ExtractResult::NotWritten;
+    if (entry->size == 0) return ExtractResult::Written;
 
+    Crc32 crc;
+    bool checkContent = (formatWord_ & kFormatCrcFlag) != 0;
+    if (checkContent) sink.trackCrc(&crc);
     progressName_ = path;
-    bool complete = true;
+    bool decoded = true;
     {
         SourceScope scope(&progressSource_, &source);
         if (blockSorted) {
@@ -271,20 +292,41 @@ bool PayloadArchive::extractEntry(const char* name, const char* path, uint32_t* 
             uint64_t produced = 0;
             // Output past the recorded size is refused as it comes, so a
             // stream that expands further never fills the disk first.
-            complete = decoder.get() != nullptr &&
-                       decoder.get()->decodeToFile(source, sink, &produced, entry->size) &&
-                       produced == entry->size;
+            decoded = decoder.get() != nullptr &&
+                      decoder.get()->decodeToFile(source, sink, &produced, entry->size) &&
+                      produced == entry->size;
         } else {
             for (uint32_t i = 0; i < entry->size; ++i) sink.put(source.nextByte());
         }
-        if (complete) reportProgress();
+        if (decoded) reportProgress();
     }
     sink.flush();
-    complete = complete && !sink.failed();
+    ExtractResult result = ExtractResult::Written;
+    if (!decoded) {
+        result = ExtractResult::Unreadable;
+    } else if (sink.failed()) {
+        result = ExtractResult::NotWritten;
+    } else if (checkContent && crc.value() != entry->reserved1) {
+        result = ExtractResult::ContentMismatch;
+    }
     sink.close();
-    // A cut-off file must not pass for an installed one.
-    if (!complete) os::removeFile(path);
-    return complete;
+    // A cut-off or wrong file must not pass for an installed one.
+    if (result != ExtractResult::Written) os::removeFile(path);
+    return result;
+}
+
+bool PayloadArchive::storedBytesMatch(const ArchiveEntry& entry) const {
+    if (!hasStoredCrcs() || (entry.flags & EntryFlag::InSolidBlock) != 0) return true;
+    ByteSource source;
+    if (!entrySource(entry, &source)) return false;
+    return crc32Of(dataBase_ + entry.offset, entry.storedSize) == entry.reserved2;
+}
+
+const ArchiveEntry* PayloadArchive::firstDamagedEntry() const {
+    for (const ArchiveEntry& entry : entries_) {
+        if (!storedBytesMatch(entry)) return &entry;
+    }
+    return nullptr;
 }
 
 void PayloadArchive::reportProgress() {

@@ -17,6 +17,15 @@ namespace saddlebag {
 // A buffer returned by a read; it belongs to the caller.
 using EntryBuffer = std::unique_ptr<uint8_t[]>;
 
+// How writing an entry to a file ended.
+enum class ExtractResult {
+    Written,
+    Missing,          // no such entry
+    Unreadable,       // its stored bytes cannot be decoded
+    NotWritten,       // the file could not be created or written completely
+    ContentMismatch,  // the bytes written differ from the content's CRC-32
+};
+
 class PayloadArchive {
 public:
     // Opens `path`; when that fails the archive is empty and usable.
@@ -40,6 +49,20 @@ public:
     // Writes the entry to a new file at `path`. False when it is missing,
     // unreadable, or cannot be written completely; no partial file remains.
     bool extractEntry(const char* name, const char* path, uint32_t* sizeOut);
+    // The same, saying how it ended. When the payload carries content CRCs
+    // the bytes are checked as they are written; a file that differs is
+    // removed like a cut-off one.
+    ExtractResult extractEntryChecked(const char* name, const char* path, uint32_t* sizeOut);
+
+    // Whether the payload carries the CRC-32 of every entry's stored bytes.
+    bool hasStoredCrcs() const { return (formatWord_ & kFormatStoredCrcFlag) != 0; }
+    // Whether `entry`'s stored bytes match the CRC-32 stored for them: always
+    // true without stored CRCs and for members of the solid block. Nothing is
+    // decoded.
+    bool storedBytesMatch(const ArchiveEntry& entry) const;
+    // The first entry, in directory order, whose stored bytes do not match;
+    // null when every entry is intact.
+    const ArchiveEntry* firstDamagedEntry() const;
 
     // Reports progress through onProgress when a target name is set.
     void reportProgress();

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "codec/block_encoder.h"
+#include "io/byte_order.h"
 #include "io/crc32.h"
 #include "payload/format.h"
 
@@ -165,8 +166,10 @@ ArchiveEntry writeDataEntry(OutputFile& out, uint64_t dataBase, ContentReader& r
     uint64_t start = out.position();
     entry.offset = static_cast<uint32_t>(start - dataBase);
     Crc32 crc;
+    Crc32 storedCrc;
     StreamEncoder encoder([&](const uint8_t* data, size_t size) {
         out.write(data, size);
+        storedCrc.update(data, size);
         return true;
     });
     uint64_t size = reader.each(chunk, [&](const uint8_t* data, size_t n) {
@@ -181,11 +184,13 @@ ArchiveEntry writeDataEntry(OutputFile& out, uint64_t dataBase, ContentReader& r
     uint64_t storedSize = out.position() - start;
     entry.size = static_cast<uint32_t>(size);
     entry.reserved1 = crc.value();
+    entry.reserved2 = storedCrc.value();
     entry.flags = EntryFlag::BlockSortedStream;
     if (storedSize >= size) {
         out.truncate(start);
         reader.each(chunk, [&](const uint8_t* data, size_t n) { out.write(data, n); });
         storedSize = size;
+        entry.reserved2 = entry.reserved1;
         entry.flags = EntryFlag::Stored;
     }
     entry.storedSize = static_cast<uint32_t>(storedSize);
@@ -460,10 +465,12 @@ WriteSummary PayloadWriter::writeWithImage(const std::string& image,
                     throw PayloadError(dataItems[i]->sourcePath + ": changed while it was read");
                 }
                 entry.storedSize = entry.size;
+                entry.reserved2 = entry.reserved1;
                 entry.flags = EntryFlag::Stored;
             } else {
                 out.write(slot.stream.data(), slot.stream.size());
                 entry.storedSize = static_cast<uint32_t>(slot.stream.size());
+                entry.reserved2 = crc32Of(slot.stream.data(), slot.stream.size());
                 entry.flags = EntryFlag::BlockSortedStream;
             }
             records.push_back(std::move(entry));
@@ -513,7 +520,6 @@ WriteSummary PayloadWriter::writeWithImage(const std::string& image,
         entry.name.assign(kSolidBlockStoredName, kSolidBlockStoredNameLength);
         records.push_back(std::move(entry));
     }
-    const uint64_t directoryPosition = out.position();
 
     std::sort(records.begin(), records.end(),
               [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.name < b.name; });
@@ -530,6 +536,15 @@ WriteSummary PayloadWriter::writeWithImage(const std::string& image,
         DirectoryHeader{kDirectoryMagic, static_cast<uint32_t>(directory.size()),
                         static_cast<int32_t>(records.size())},
         header);
+    // The CRC-32 of the directory block ends the data area, where no entry
+    // lies, so that a reader can check the block before decoding it.
+    Crc32 directoryCrc;
+    directoryCrc.update(header, sizeof header);
+    directoryCrc.update(stream.data(), stream.size());
+    uint8_t crcBytes[4];
+    storeLe32(crcBytes, directoryCrc.value());
+    out.write(crcBytes, sizeof crcBytes);
+    const uint64_t directoryPosition = out.position();
     out.write(header, sizeof header);
     out.write(stream.data(), stream.size());
     // Zero bytes up to a file length that is a multiple of 8: signing tools
@@ -543,7 +558,8 @@ WriteSummary PayloadWriter::writeWithImage(const std::string& image,
     uint64_t tailLength = kDirectoryHeaderSize + stream.size() + padding + kTrailerSize;
     if (tailLength > 0x7FFFFFFF) throw PayloadError("the directory would pass 2 GiB");
     PayloadTrailer trailer{kTrailerMagic, static_cast<uint32_t>(directoryPosition - dataBase),
-                           -static_cast<int32_t>(tailLength), kFormatWordWritten | kFormatCrcFlag};
+                           -static_cast<int32_t>(tailLength),
+                           kFormatWordWritten | kFormatCrcFlag | kFormatStoredCrcFlag};
     uint8_t trailerBytes[kTrailerSize];
     serializeTrailer(trailer, trailerBytes);
     out.write(trailerBytes, sizeof trailerBytes);

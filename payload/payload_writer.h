@@ -9,11 +9,12 @@
 // Entries added with addFile go to the data area in the order they were added,
 // compressed, or stored where compression would make them larger; the solid
 // block "~" comes last. Entries added with addBytes become members of the solid
-// block. Directory records are written in ascending bytewise name order and
-// reserved1 holds each content's CRC-32 (flagged in the trailer). A data
-// entry whose content repeats an earlier one's is not stored again: its record
-// points at the bytes already in the data area (the reader reads every record
-// on its own, so records may share their stored bytes).
+// block. Directory records are written in ascending bytewise name order;
+// reserved1 holds each content's CRC-32 and reserved2, for the entries of the
+// data area, the CRC-32 of their stored bytes (both flagged in the trailer). A
+// data entry whose content repeats an earlier one's is not stored again: its
+// record points at the bytes already in the data area (the reader reads every
+// record on its own, so records may share their stored bytes).
 //
 // With setThreads(n > 1) the data entries are compressed on up to n threads
 // and written in the same order, so the bytes do not depend on n.

@@ -32,13 +32,18 @@ int32_t WizardDialog::findLanguageById(uint16_t languageId) {
     return n;
 }
 
-void WizardDialog::chooseStartLanguage() {
+int32_t WizardDialog::startLanguage() {
     int32_t n = findLanguageById(GetSystemDefaultLangID());
     if (n < 0) n = findLanguageById(1033);
     if (n < 0) {
         n = 0;
         languageIndex = 0;
     }
+    return n;
+}
+
+void WizardDialog::chooseStartLanguage() {
+    int32_t n = startLanguage();
     HWND list = GetDlgItem(dialogWindow, control::kLanguageList);
     LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
     for (LRESULT position = 0; position < count; ++position) {

@@ -75,8 +75,13 @@ void WizardDialog::onOk() {
         trimBackslashes(controlText(dialogWindow, control::kProgramGroupCombo), true, false);
     performInstallation();
     ShowWindow(dialogWindow, SW_HIDE);
-    MessageBoxA(dialogWindow, localizedString(message::kFinished).c_str(), productName.c_str(),
-                MB_OK);
+    if (failures.empty()) {
+        MessageBoxA(dialogWindow, localizedString(message::kFinished).c_str(), productName.c_str(),
+                    MB_OK);
+    } else {
+        MessageBoxA(dialogWindow, incompleteText().c_str(), productName.c_str(),
+                    MB_OK | MB_ICONWARNING);
+    }
     EndDialog(dialogWindow, IDOK);
 }
 

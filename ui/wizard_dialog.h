@@ -33,6 +33,8 @@ public:
     // Languages and their texts.
     void fillLanguageList();
     int32_t findLanguageById(uint16_t languageId);
+    // Sets languageIndex to the language the dialog starts in and returns it.
+    int32_t startLanguage();
     void chooseStartLanguage();
     std::string localizedString(int number);
     void onLanguageSelected();
@@ -61,6 +63,16 @@ public:
     void setupComponentList();
     void fillComponentList();
     void onComponentItemChanged(const NMLISTVIEW& change);
+
+    // What went wrong. Localised string `number` of failure_text, in English
+    // when the payload has none or its texts are damaged.
+    std::string failureText(int number);
+    // The final message of an installation with failures.
+    std::string incompleteText();
+    // Messages shown instead of the dialog, in the start language.
+    void showDamagedMessage();
+    void showBadSwitchMessage(const std::string& badSwitch);
+    void showStartMessage(const std::string& text);
 
     // Progress.
     void showFileProgress(const char* name, int percent);

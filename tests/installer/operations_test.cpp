@@ -26,8 +26,10 @@ public:
     void onRecord(int32_t code, const std::string& text) override {
         reports.emplace_back(code, text);
     }
+    void onFailure(const InstallFailure& failure) override { failures.push_back(failure); }
     void pumpMessages() override {}
     Reports reports;
+    std::vector<InstallFailure> failures;
 };
 
 std::string fixture(const char* name) {
@@ -50,6 +52,8 @@ TEST_F(Operations, DirectoriesAreCreatedOutermostFirstWithBackslashes) {
     ops.createParentDirectories(root + "/a/c/d/f.txt");
     EXPECT_EQ(ops.reports, (Reports{{2, root + "\\a\\c"}, {2, root + "\\a\\c\\d"}}))
         << "existing parts pass silently; slashes become backslashes";
+    EXPECT_TRUE(ops.failures.empty())
+        << "the drive and existing folders are no failure: " << ops.failures.front().path;
     EXPECT_TRUE(GetFileAttributesA((root + "\\a\\c\\d").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -62,6 +66,7 @@ TEST_F(Operations, ExtractsAnEntryAndReportsTheFileAfterItsFolders) {
     EXPECT_FALSE(ops.extractEntryToFile("missing.f", dir.path() + "\\other\\x"));
     EXPECT_EQ(ops.reports, (Reports{{2, dir.path() + "\\other"}}))
         << "folders made before stay reported";
+    EXPECT_TRUE(ops.failures.empty()) << "an entry that does not exist writes nothing";
 }
 
 DWORD queryValue(HKEY root, const char* key, const char* name, std::string* data) {
@@ -204,6 +209,9 @@ TEST_F(Operations, SelfRegistrationCountsNonNegativeResults) {
     ops.selfRegisterLibrary(dir.path() + "\\absent.dll");
     EXPECT_EQ(ops.reports, (Reports{{4, SADDLEBAG_SELFREG_SFALSE}}))
         << "S_FALSE registers; E_FAIL does not";
+    ASSERT_EQ(ops.failures.size(), 2u);
+    EXPECT_EQ(ops.failures[0].path, SADDLEBAG_SELFREG_FAIL);
+    EXPECT_EQ(ops.failures[1].path, dir.path() + "\\absent.dll");
 }
 
 TEST_F(Operations, TypeLibraryIsRegisteredUnderItsGuid) {
@@ -217,7 +225,97 @@ TEST_F(Operations, TypeLibraryIsRegisteredUnderItsGuid) {
     ops.reports.clear();
     ops.registerTypeLibrary(fixture("written.exe"), "");
     EXPECT_TRUE(ops.reports.empty()) << "not a type library";
+    ASSERT_EQ(ops.failures.size(), 1u);
+    EXPECT_EQ(ops.failures[0].kind, FailureKind::TypeLibrary);
+    EXPECT_EQ(ops.failures[0].path, fixture("written.exe"));
 }
+
+// One operation that fails, what it must report and what may have been
+// reported as done before it failed.
+struct FailingOperation {
+    const char* name;
+    void (*run)(RecordingOperations& ops, const std::string& root);
+    FailureKind kind;
+    const char* path;  // below the test's folder, or a registry path from "HK" or "???"
+    const char* errorPart;
+};
+
+void writeFileInTheWayOfAFolder(RecordingOperations& ops, const std::string& root) {
+    testing::writeWholeFile(root + "\\blocker", "a file");
+    ops.createParentDirectories(root + "\\blocker\\sub\\f.txt");
+}
+
+void extractOntoAFolder(RecordingOperations& ops, const std::string& root) {
+    CreateDirectoryA((root + "\\taken").c_str(), nullptr);
+    ops.extractEntryToFile("0\\0.f", root + "\\taken");
+}
+
+void saveShortcutOntoAFolder(RecordingOperations& ops, const std::string& root) {
+    CreateDirectoryA((root + "\\Menu.lnk").c_str(), nullptr);
+    ops.createShortcut(root + "\\Menu.lnk", "C:\\windows\\notepad.exe", "", "", "", "", -1,
+                       SW_SHOWNORMAL, 0);
+}
+
+// Wine keeps no access rights on registry keys; a key below a volatile one
+// cannot be made non-volatile, the closest refusal it enforces.
+void setValueBelowAVolatileKey(RecordingOperations& ops, const std::string&) {
+    HKEY key;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\SaddlebagVolatile", 0, nullptr,
+                    REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCloseKey(key);
+    ops.setRegistryValue(0x80000001, "Software\\SaddlebagVolatile\\Sub\\Value", REG_SZ, "x", 2);
+}
+
+void setValueUnderAnInvalidRoot(RecordingOperations& ops, const std::string&) {
+    ops.setRegistryValue(0x80000009, "Software\\Value", REG_SZ, "x", 2);
+}
+
+void registerAMissingLibrary(RecordingOperations& ops, const std::string& root) {
+    ops.selfRegisterLibrary(root + "\\absent.dll");
+}
+
+void registerAMissingTypeLibrary(RecordingOperations& ops, const std::string& root) {
+    ops.registerTypeLibrary(root + "\\absent.tlb", "");
+}
+
+class OperationFailures : public Operations,
+                          public ::testing::WithParamInterface<FailingOperation> {};
+
+TEST_P(OperationFailures, NameThePathAndTheSystemsError) {
+    const FailingOperation& c = GetParam();
+    c.run(ops, dir.path());
+    ASSERT_FALSE(ops.failures.empty()) << c.name;
+    const InstallFailure& failure = ops.failures.front();
+    EXPECT_EQ(failure.kind, c.kind);
+    std::string path = c.path;
+    bool registry = path.rfind("HK", 0) == 0 || path.rfind("???", 0) == 0;
+    std::string expectedPath = registry ? path : dir.path() + "\\" + path;
+    EXPECT_EQ(failure.path, expectedPath);
+    EXPECT_NE(failure.error.find(c.errorPart), std::string::npos) << failure.error;
+    EXPECT_NE(failure.error.back(), '\n') << "the line break of the system's text is removed";
+    for (const auto& report : ops.reports) {
+        EXPECT_NE(report.second, failure.path) << "a failure is never reported as done";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OperationFailures,
+    ::testing::Values(FailingOperation{"FileInTheWayOfAFolder", writeFileInTheWayOfAFolder,
+                                       FailureKind::Folder, "blocker", "exists"},
+                      FailingOperation{"FolderInTheWayOfAFile", extractOntoAFolder,
+                                       FailureKind::File, "taken", "ccess"},
+                      FailingOperation{"ShortcutOntoAFolder", saveShortcutOntoAFolder,
+                                       FailureKind::Shortcut, "Menu.lnk", ""},
+                      FailingOperation{"ValueBelowAVolatileKey", setValueBelowAVolatileKey,
+                                       FailureKind::RegistryKey,
+                                       "HKCU\\Software\\SaddlebagVolatile\\Sub", "volatile"},
+                      FailingOperation{"InvalidRoot", setValueUnderAnInvalidRoot,
+                                       FailureKind::RegistryKey, "???Software", "handle"},
+                      FailingOperation{"MissingLibrary", registerAMissingLibrary,
+                                       FailureKind::Library, "absent.dll", "not"},
+                      FailingOperation{"MissingTypeLibrary", registerAMissingTypeLibrary,
+                                       FailureKind::TypeLibrary, "absent.tlb", ""}),
+    [](const ::testing::TestParamInfo<FailingOperation>& param) { return param.param.name; });
 
 TEST(Programs, StartedWithAWaitOrDeferred) {
     testing::TempDir dir;

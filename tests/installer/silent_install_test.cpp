@@ -250,11 +250,12 @@ TEST_P(SilentInstall, FilesSharingStoredBytesInstallAlike) {
     EXPECT_EQ(readWholeFile(wine->hostPath("C:\\Shared\\sub\\c.txt")), repeated);
 }
 
-TEST_P(SilentInstall, ProgramsWithoutUsablePayloadEndWithZero) {
+TEST_P(SilentInstall, ProgramsWithoutUsablePayloadEndWith1620) {
+    // 1620 as the shell sees it: the low eight bits.
+    const int kDamaged = 1620 & 0xFF;
     std::string plain = dir.file("plain.exe");
     std::filesystem::copy_file(GetParam().stub, plain);
-    EXPECT_EQ(wine->run(plain), 0)
-        << "no payload: the dialog cannot be shown, nothing is installed";
+    EXPECT_EQ(wine->run(plain, "/S"), kDamaged) << "no payload: nothing is installed";
 
     InstallerPayload payload;
     payload.entry(keys::kProductName, "Damaged");
@@ -266,7 +267,7 @@ TEST_P(SilentInstall, ProgramsWithoutUsablePayloadEndWithZero) {
     bytes[bytes.size() - 20] =
         static_cast<char>(bytes[bytes.size() - 20] ^ 0x55);  // inside the directory
     testing::writeWholeFile(installer, bytes);
-    EXPECT_EQ(wine->run(installer), 0);
+    EXPECT_EQ(wine->run(installer), kDamaged);
     EXPECT_FALSE(testing::fileExists(wine->hostPath("C:\\Damaged")));
 }
 

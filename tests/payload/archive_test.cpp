@@ -93,7 +93,7 @@ TEST_F(ArchiveTest, WriterOutputReadsBackExactly) {
     EXPECT_EQ(archive.readText("flags"), std::string("\x01\x00\x00\x00", 4));
     EXPECT_EQ(archive.findEntry("flags")->flags, EntryFlag::InSolidBlock);
     EXPECT_EQ(archive.readText("empty"), "");
-    EXPECT_EQ(archive.formatWord(), kFormatWordWritten | kFormatCrcFlag);
+    EXPECT_EQ(archive.formatWord(), kFormatWordWritten | kFormatCrcFlag | kFormatStoredCrcFlag);
 
     std::string extracted = dir.file("extracted.bin");
     ASSERT_TRUE(archive.extractEntry("0\\0.f", extracted.c_str(), &size));

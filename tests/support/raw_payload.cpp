@@ -1,5 +1,8 @@
 #include "tests/support/raw_payload.h"
 
+#include "io/byte_order.h"
+#include "io/crc32.h"
+
 namespace saddlebag::testing {
 
 ArchiveEntry record(const std::string& name, uint32_t offset, uint32_t storedSize, uint32_t size,
@@ -37,6 +40,20 @@ std::string buildRawInstaller(const RawPayload& payload,
                                     -static_cast<int32_t>(tail), kFormatWordWritten},
                      trailer);
     file.append(reinterpret_cast<const char*>(trailer), sizeof trailer);
+    return file;
+}
+
+std::string buildRawInstallerWithCrcs(const RawPayload& payload,
+                                      std::vector<uint8_t> (*compress)(const uint8_t*, size_t)) {
+    RawPayload withRoom = payload;
+    withRoom.dataArea += std::string(4, '\0');
+    std::string file = buildRawInstaller(withRoom, compress);
+    size_t directoryStart = withRoom.image.size() + withRoom.dataArea.size();
+    uint32_t crc = crc32Of(reinterpret_cast<const uint8_t*>(file.data()) + directoryStart,
+                           file.size() - kTrailerSize - directoryStart);
+    storeLe32(reinterpret_cast<uint8_t*>(&file[directoryStart - 4]), crc);
+    storeLe32(reinterpret_cast<uint8_t*>(&file[file.size() - 4]),
+              kFormatWordWritten | kFormatCrcFlag | kFormatStoredCrcFlag);
     return file;
 }
 

@@ -26,6 +26,12 @@ struct RawPayload {
 std::string buildRawInstaller(const RawPayload& payload,
                               std::vector<uint8_t> (*compress)(const uint8_t*, size_t));
 
+// The same with the CRC flags of our writer in the trailer and the directory
+// block's CRC-32 ending the data area; the records' reserved fields are the
+// caller's.
+std::string buildRawInstallerWithCrcs(const RawPayload& payload,
+                                      std::vector<uint8_t> (*compress)(const uint8_t*, size_t));
+
 // A record for `name` with the given fields.
 ArchiveEntry record(const std::string& name, uint32_t offset, uint32_t storedSize, uint32_t size,
                     uint32_t flags);

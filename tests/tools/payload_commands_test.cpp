@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "payload/format.h"
 #include "payload/payload_writer.h"
 #include "tests/support/command_error.h"
 #include "tests/support/temp_dir.h"
@@ -196,7 +197,36 @@ TEST_F(InspectTest, VerifyPassesAGoodInstallerAndFindsDamage) {
     std::string message = errorOf([&] { verify(VerifyOptions{installer}, out); });
     std::string report = out.str();
     EXPECT_NE(message.find("1 damaged entry"), std::string::npos) << message;
-    EXPECT_NE(report.find("FAULT uninst.exe: CRC-32 mismatch"), std::string::npos) << report;
+    EXPECT_NE(report.find("FAULT uninst.exe: stored bytes do not match their CRC-32"),
+              std::string::npos)
+        << report;
+
+    // Without the stored bytes' CRCs (an older writer) the content's CRC-32
+    // still names the entry.
+    uint32_t older = kFormatWordWritten | kFormatCrcFlag;
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<char>(older >> (8 * i));
+    writeWholeFile(installer, bytes);
+    std::ostringstream olderOut;
+    message = errorOf([&] { verify(VerifyOptions{installer}, olderOut); });
+    EXPECT_NE(message.find("1 damaged entry"), std::string::npos) << message;
+    EXPECT_NE(olderOut.str().find("FAULT uninst.exe: content does not match its CRC-32"),
+              std::string::npos)
+        << olderOut.str();
+}
+
+TEST_F(InspectTest, ExtractGoesOnPastRefusedNamesAndNamesEveryOne) {
+    PayloadWriter writer;
+    writer.addBytes("..\\escaped", "evil");
+    writer.addBytes("good", "fine");
+    writer.addBytes("NUL", "device");
+    std::string installer = makeInstaller(writer);
+    std::string out = dir.file("jail");
+    std::string message = errorOf([&] { extract(ExtractOptions{installer, out, {}, false}); });
+    EXPECT_EQ(readWholeFile(out + "/good"), "fine") << "the good entry is still written";
+    EXPECT_NE(message.find("entry \"..\\escaped\" refused"), std::string::npos) << message;
+    EXPECT_NE(message.find("entry \"NUL\" refused"), std::string::npos) << message;
+    EXPECT_NE(message.find("2 of 3 entries not extracted"), std::string::npos) << message;
 }
 
 TEST_F(InspectTest, EveryCommandGivesTheSameMessageForAnUnreadableInstaller) {

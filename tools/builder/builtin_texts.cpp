@@ -1,5 +1,7 @@
 #include "tools/builder/builtin_texts.h"
 
+#include "engine/failure_texts.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -18,6 +20,11 @@ const BuiltinLanguage kEnglish{
         {5, "Choose the folder to install into:"},
         {6, "Installing, please wait..."},
         {7, "Space required: %s    Available: %s"},
+        {failure_text::kIncomplete, englishFailureText(failure_text::kIncomplete)},
+        {failure_text::kMoreFailures, englishFailureText(failure_text::kMoreFailures)},
+        {failure_text::kLogHint, englishFailureText(failure_text::kLogHint)},
+        {failure_text::kDamaged, englishFailureText(failure_text::kDamaged)},
+        {failure_text::kBadSwitch, englishFailureText(failure_text::kBadSwitch)},
     },
     {
         {1, "Install"},
@@ -42,6 +49,16 @@ const BuiltinLanguage kGerman{
         {5, "Wählen Sie den Zielordner:"},
         {6, "Installation läuft, bitte warten..."},
         {7, "Benötigt: %s    Verfügbar: %s"},
+        {failure_text::kIncomplete,
+         "Die Installation ist unvollständig. Folgendes konnte nicht installiert werden:"},
+        {failure_text::kMoreFailures, "und %d weitere"},
+        {failure_text::kLogHint, "Einzelheiten stehen in der Protokolldatei %s."},
+        {failure_text::kDamaged,
+         "Dieses Installationsprogramm ist beschädigt oder unvollständig. Bitte laden Sie es "
+         "erneut herunter."},
+        {failure_text::kBadSwitch,
+         "Unbekannte oder nicht erlaubte Befehlszeilenoption: %s\r\n\r\n"
+         "Optionen: /S (ohne Rückfragen), /LOG=Datei, /D=Ordner (als letzte)."},
     },
     {
         {1, "Installieren"},

@@ -10,14 +10,14 @@ namespace saddlebag::builder {
 struct BuiltinLanguage {
     int id;  // Windows language identifier
     std::string name;
-    std::map<int, std::string> strings;   // localised strings 4 to 7
+    std::map<int, std::string> strings;   // localised strings 4 to 12
     std::map<int, std::string> controls;  // control id of dialog 201 -> text
 };
 
 // The built-in texts of `id` (1033 English, 1031 German), or null.
 const BuiltinLanguage* builtinLanguage(int id);
 
-// The localised strings the installer reads, and what each is for.
+// The localised strings every language must have, and what each is for.
 struct StringUse {
     int number;
     const char* use;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/failure_texts.h"
 #include "tools/builder/ansi_encoding.h"
 #include "tools/builder/builtin_texts.h"
 
@@ -96,9 +97,10 @@ void ProjectReader::readLanguage(const Settings& s, std::set<int>& ids) {
             int number = numberKey(t, std::string(key.str()), "a string number such as 4");
             std::optional<std::string> text = t.text(std::string(key.str()));
             strings[number] = *text;
-            if (number < 4 || number > 7) {
+            if (number < 4 || number > failure_text::kLast) {
                 warn(&value, t.setting(std::string(key.str())),
-                     "the installer reads strings 4 to 7 only; this one is carried but unused");
+                     "the installer reads strings 4 to " + std::to_string(failure_text::kLast) +
+                         " only; this one is carried but unused");
             }
         }
     }

@@ -157,26 +157,45 @@ void extract(const ExtractOptions& options) {
     if (!fs::is_directory(root, error))
         throw CommandError(options.outputDir + ": cannot create the folder");
 
+    // A refused or failed entry does not stop the others; every one is named
+    // at the end and the command fails.
+    std::vector<std::string> problems;
     for (const ArchiveEntry* e : chosen) {
         std::string why;
         std::string shown = printable(e->name);
         auto relative = cli::safeRelativePath(std::string(e->name.c_str()), &why);
-        if (!relative) throw CommandError("entry \"" + shown + "\" refused: " + why);
-        checkNoLinks(root, *relative);
-        fs::path target = root / *relative;
-        fs::create_directories(target.parent_path(), error);
-        cli::OutputTarget output(target.string(), options.force);
-        if (!writeEntry(*archive, *e, output.writePath())) {
-            throw CommandError("entry \"" + shown +
-                               "\" cannot be extracted (damaged, or the disk refused it)");
+        if (!relative) {
+            problems.push_back("entry \"" + shown + "\" refused: " + why);
+            continue;
         }
-        output.commit();
+        try {
+            checkNoLinks(root, *relative);
+            fs::path target = root / *relative;
+            fs::create_directories(target.parent_path(), error);
+            cli::OutputTarget output(target.string(), options.force);
+            if (!writeEntry(*archive, *e, output.writePath())) {
+                problems.push_back("entry \"" + shown +
+                                   "\" cannot be extracted (damaged, or the disk refused it)");
+                continue;
+            }
+            output.commit();
+        } catch (const CommandError& failure) {
+            problems.push_back("entry \"" + shown + "\": " + failure.what());
+        }
+    }
+    if (!problems.empty()) {
+        std::string message;
+        for (const std::string& problem : problems) message += problem + "\n";
+        message += std::to_string(problems.size()) + " of " + std::to_string(chosen.size()) +
+                   " entries not extracted";
+        throw CommandError(message);
     }
 }
 
 void verify(const VerifyOptions& options, std::ostream& out) {
     auto archive = openInstaller(options.installer);
     bool checkCrc = hasCrc(*archive);
+    bool checkStored = archive->hasStoredCrcs();
     int faults = 0;
     for (const ArchiveEntry* e : sortedEntries(*archive)) {
         std::string lookup(e->name.c_str());
@@ -184,6 +203,12 @@ void verify(const VerifyOptions& options, std::ostream& out) {
         std::string shown = printable(e->name);
         if (found != e) {
             cli::printTo(out, "FAULT %s: another entry has the same name\n", shown.c_str());
+            ++faults;
+            continue;
+        }
+        if (!archive->storedBytesMatch(*e)) {
+            cli::printTo(out, "FAULT %s: stored bytes do not match their CRC-32 (damaged file)\n",
+                         shown.c_str());
             ++faults;
             continue;
         }
@@ -198,7 +223,7 @@ void verify(const VerifyOptions& options, std::ostream& out) {
             continue;
         }
         if (checkCrc && crc32Of(content.get(), size) != e->reserved1) {
-            cli::printTo(out, "FAULT %s: CRC-32 mismatch\n", shown.c_str());
+            cli::printTo(out, "FAULT %s: content does not match its CRC-32\n", shown.c_str());
             ++faults;
         }
     }
@@ -208,7 +233,9 @@ void verify(const VerifyOptions& options, std::ostream& out) {
     }
     cli::printTo(out, "%s: %zu entries OK%s\n", options.installer.c_str(),
                  archive->entries().size(),
-                 checkCrc ? " (sizes and CRC-32 checked)" : " (sizes checked; no CRC-32 recorded)");
+                 checkStored ? " (stored bytes, sizes and content CRC-32 checked)"
+                 : checkCrc  ? " (sizes and CRC-32 checked)"
+                             : " (sizes checked; no CRC-32 recorded)");
 }
 
 }  // namespace saddlebag::commands
