@@ -150,7 +150,7 @@ TEST_P(SilentInstall, InstallsSelectedComponentsAndWritesTheLog) {
         registryRecord(kCurrentUser, "Software\\SaddleTest\\After", 1, std::string("1\0", 2)));
     std::string installer = buildInstaller(payload, "setup.exe");
 
-    ASSERT_EQ(wine->run(installer, "ignored arguments"), 0);
+    ASSERT_EQ(wine->run(installer), 0);
 
     const std::string uninstallKey =
         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Saddle Test";
