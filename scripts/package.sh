@@ -19,8 +19,7 @@ die() {
   exit 1
 }
 for f in "$tool" "$windows_tool" out/win32/examples/hello/hello.exe \
-  out/win32/examples/hello/uninstall.exe out/win64/examples/hello/hello.exe \
-  out/win64/examples/hello/uninstall.exe; do
+  out/win64/examples/hello/hello.exe; do
   [ -f "$f" ] || die "$f is missing: run scripts/build.sh (win32 win64 native) first"
 done
 # The binary is copied to other machines: nothing but the kernel may be needed.
@@ -53,8 +52,7 @@ stage_docs() {
   (cd examples/hello && cp -r saddlebag.toml license.rtf logo.bmp files docs runtime src "$example/")
   for platform in win32 win64; do
     mkdir -p "$example/programs/$platform"
-    cp out/$platform/examples/hello/hello.exe out/$platform/examples/hello/uninstall.exe \
-      "$example/programs/$platform/"
+    cp out/$platform/examples/hello/hello.exe "$example/programs/$platform/"
   done
   {
     cat <<'TOML'
@@ -63,7 +61,7 @@ stage_docs() {
 #
 #   saddlebag build saddlebag.toml -o ~/hello-setup.exe
 #
-# Its two programs lie in programs/win32 and programs/win64 (built from src/);
+# Its program lies in programs/win32 and programs/win64 (built from src/);
 # the source paths below pick the one matching --arch through ${Platform}.
 # Every setting is described in project-file.md, two folders up.
 TOML
