@@ -536,23 +536,27 @@ WriteSummary PayloadWriter::writeWithImage(const std::string& image,
         DirectoryHeader{kDirectoryMagic, static_cast<uint32_t>(directory.size()),
                         static_cast<int32_t>(records.size())},
         header);
-    // The CRC-32 of the directory block ends the data area, where no entry
-    // lies, so that a reader can check the block before decoding it.
+    // Zero bytes after the directory stream up to a file length that is a
+    // multiple of 8: signing tools align the certificate table they append,
+    // and need add nothing then.
+    const uint8_t zeros[kInstallerAlignment] = {};
+    const uint64_t unpaddedEnd = out.position() + 4 + sizeof header + stream.size() + kTrailerSize;
+    const uint32_t padding = static_cast<uint32_t>(
+        (kInstallerAlignment - unpaddedEnd % kInstallerAlignment) % kInstallerAlignment);
+    // The CRC-32 of the directory block (with its padding: the reader checks
+    // everything between the block's start and the trailer) ends the data
+    // area, where no entry lies, so that a reader can check the block before
+    // decoding it.
     Crc32 directoryCrc;
     directoryCrc.update(header, sizeof header);
     directoryCrc.update(stream.data(), stream.size());
+    directoryCrc.update(zeros, padding);
     uint8_t crcBytes[4];
     storeLe32(crcBytes, directoryCrc.value());
     out.write(crcBytes, sizeof crcBytes);
     const uint64_t directoryPosition = out.position();
     out.write(header, sizeof header);
     out.write(stream.data(), stream.size());
-    // Zero bytes up to a file length that is a multiple of 8: signing tools
-    // align the certificate table they append, and need add nothing then.
-    const uint8_t zeros[kInstallerAlignment] = {};
-    const uint32_t padding = static_cast<uint32_t>(
-        (kInstallerAlignment - (out.position() + kTrailerSize) % kInstallerAlignment) %
-        kInstallerAlignment);
     out.write(zeros, padding);
 
     uint64_t tailLength = kDirectoryHeaderSize + stream.size() + padding + kTrailerSize;

@@ -62,12 +62,14 @@ Bytes installer(const testing::TempDir& dir) {
 }
 
 // Moves the trailer `extra` bytes further back, as an older writer without
-// alignment might have left it; the payload stays valid.
+// alignment might have left it; the payload stays valid. Such a writer stored
+// no CRCs of stored bytes: the directory's would cover the bytes added here.
 Bytes withUnalignedEnd(Bytes file, uint32_t extra) {
     Bytes trailer(file.end() - kTrailerSize, file.end());
     file.resize(file.size() - kTrailerSize);
     file.insert(file.end(), extra, 0xAB);
     storeLe32(&trailer[8], loadLe32(&trailer[8]) - extra);
+    storeLe32(&trailer[12], loadLe32(&trailer[12]) & ~kFormatStoredCrcFlag);
     file.insert(file.end(), trailer.begin(), trailer.end());
     return file;
 }

@@ -111,7 +111,8 @@ TEST_F(WriterSharedContentTest, RepeatedContentsShareTheirStoredBytes) {
     EXPECT_EQ(summary.bytesSaved, expectedSaving);
     EXPECT_GT(summary.bytesSaved, kNoise.size()) << "the stored noise and a text stream";
 
-    // The data area holds each distinct stored range once, back to back.
+    // The data area holds each distinct stored range once, back to back, and
+    // ends with the directory block's CRC-32.
     uint64_t distinct = 0;
     for (const auto& [offset, storedSize, flags] : stored) distinct += storedSize;
     const ArchiveEntry* solid = archive.findEntry("~");
@@ -119,7 +120,7 @@ TEST_F(WriterSharedContentTest, RepeatedContentsShareTheirStoredBytes) {
     std::string bytes = readWholeFile(path);
     PayloadTrailer trailer =
         parseTrailer(reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - kTrailerSize);
-    EXPECT_EQ(trailer.payloadSpan, distinct + solid->storedSize);
+    EXPECT_EQ(trailer.payloadSpan, distinct + solid->storedSize + 4);
 }
 
 TEST_F(WriterSharedContentTest, SameBytesWhateverTheThreadCount) {

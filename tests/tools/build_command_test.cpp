@@ -585,7 +585,13 @@ name = "Ωmega-日本"
 [[component]]
 name = "Kern ✓"
 )";
-    PayloadArchive archive(build(project(utf8)).c_str());
+    // UTF-8 marks the manifest of the carried setup.exe, which the stand-in
+    // stub has none of.
+    if (embeddedStub(false).data == nullptr) GTEST_SKIP() << "built without the i686 setup.exe";
+    BuildOptions o = options(project(utf8));
+    o.stub.clear();
+    run(o);
+    PayloadArchive archive(o.output.c_str());
     EXPECT_EQ(archive.readText("ProductName"), "Ωmega-日本");
     EXPECT_EQ(archive.readText("0\\name"), "Kern ✓");
 }
