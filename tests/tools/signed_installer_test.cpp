@@ -62,6 +62,10 @@ std::string withUnalignedEnd(std::string file, uint32_t extra) {
     file.append(extra, '\0');
     auto* offset = reinterpret_cast<uint8_t*>(&trailer[8]);
     storeLe32(offset, loadLe32(offset) - extra);
+    // Such a writer stored no CRCs of stored bytes: the directory's would
+    // cover the bytes added here.
+    auto* formatWord = reinterpret_cast<uint8_t*>(&trailer[12]);
+    storeLe32(formatWord, loadLe32(formatWord) & ~kFormatStoredCrcFlag);
     return file + trailer;
 }
 
