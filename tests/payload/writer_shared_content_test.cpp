@@ -12,6 +12,7 @@
 #include "payload/format.h"
 #include "payload/payload_archive.h"
 #include "payload/payload_writer.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace saddlebag {
@@ -21,12 +22,7 @@ using testing::readWholeFile;
 using testing::TempDir;
 using testing::writeWholeFile;
 
-std::string noise(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
+using testing::noise;
 
 // One data entry: its name, its content, and whether it comes from a file.
 struct Content {
