@@ -74,7 +74,7 @@ bool takePictures(DialogSession& session, const std::string& folder, const std::
     payload.file(0, 2, "${ProductPath}\\licence.txt", "The licence.");
     // Held here, two thirds of the way, for the picture of the page.
     std::string go = "C:\\screens-go.txt";
-    payload.record(0, 3, runRecord(DialogSession::holdProgram(), go));
+    payload.record(0, 3, runRecord(session.holdProgram(), go));
     payload.file(0, 4, "${ProductPath}\\Documentation and Manuals\\Reference.txt",
                  manual(1u << 20));
     payload.file(1, 0, "${ProductPath}\\docs\\readme.txt", "Read me.");

@@ -61,7 +61,22 @@ int waitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// `text` quoted for the shell.
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 }  // namespace
+
+DialogBuild x86_64Build() {
+    return DialogBuild{SADDLEBAG_STUB_X64,
+                       SADDLEBAG_DIALOG_DRIVER,
+                       SADDLEBAG_DIALOG_HOLD,
+                       SADDLEBAG_WINE_SCRIPT,
+                       {}};
+}
 
 VirtualDisplay::VirtualDisplay() {
     for (int n = 91; n < 200; ++n) {
@@ -90,12 +105,18 @@ VirtualDisplay::~VirtualDisplay() {
     waitFor(pid_);
 }
 
-DialogSession::DialogSession() {
+DialogSession::DialogSession(const DialogBuild& build) : build_(build) {
     if (!display_.ready()) return;
     // Every wine process of the prefix, its server included, shows its
     // windows on our display.
     ::setenv("DISPLAY", display_.name().c_str(), 1);
-    wine_ = std::make_unique<WineSession>(folder_.path());
+    // The session's shell command: NAME='value' assignments, then the script.
+    std::string runner;
+    for (const std::string& entry : build_.runnerEnvironment) {
+        size_t equals = entry.find('=');
+        runner += entry.substr(0, equals + 1) + quoted(entry.substr(equals + 1)) + " ";
+    }
+    wine_ = std::make_unique<WineSession>(folder_.path(), runner + quoted(build_.runner));
     // Xvfb has no window manager: wine then draws the caption and frame
     // itself, as Windows would.
     if (wine_->ready())
@@ -108,11 +129,20 @@ DialogSession::~DialogSession() {
     wine_.reset();
 }
 
-void DialogSession::start(const std::string& program, const std::vector<std::string>& environment) {
+std::vector<std::string> DialogSession::runnerEnvironment(
+    const std::vector<std::string>& added) const {
+    std::vector<std::string> environment = build_.runnerEnvironment;
+    environment.push_back("WINEPREFIX=" + wine_->prefix());
+    environment.insert(environment.end(), added.begin(), added.end());
+    return environment;
+}
+
+void DialogSession::start(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
     finish();
-    std::vector<std::string> added = environment;
-    added.push_back("WINEPREFIX=" + wine_->prefix());
-    running_ = spawn({SADDLEBAG_WINE_SCRIPT, "run", program}, added, "");
+    std::vector<std::string> command{build_.runner, "run", program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    running_ = spawn(command, runnerEnvironment(environment), "");
 }
 
 int DialogSession::finish() {
@@ -133,7 +163,7 @@ int DialogSession::finish() {
 void DialogSession::abandon() {
     if (running_ <= 0) return;
     if (::waitpid(running_, nullptr, WNOHANG) == 0) {
-        waitFor(spawn({SADDLEBAG_WINE_SCRIPT, "stop"}, {"WINEPREFIX=" + wine_->prefix()}, ""));
+        waitFor(spawn({build_.runner, "stop"}, runnerEnvironment(), ""));
         waitFor(running_);
     }
     running_ = -1;
@@ -141,9 +171,9 @@ void DialogSession::abandon() {
 
 std::vector<std::string> DialogSession::drive(const std::vector<std::string>& commands) {
     std::string output = folder_.file("driver-output.txt");
-    std::vector<std::string> arguments{SADDLEBAG_WINE_SCRIPT, "run", SADDLEBAG_DIALOG_DRIVER};
+    std::vector<std::string> arguments{build_.runner, "run", build_.driver};
     arguments.insert(arguments.end(), commands.begin(), commands.end());
-    waitFor(spawn(arguments, {"WINEPREFIX=" + wine_->prefix()}, output));
+    waitFor(spawn(arguments, runnerEnvironment(), output));
     std::vector<std::string> lines;
     std::istringstream in(readWholeFile(output));
     for (std::string line; std::getline(in, line);) {
@@ -158,8 +188,8 @@ std::string DialogSession::ask(const std::vector<std::string>& command) {
     return lines.empty() ? "<no answer>" : lines.back();
 }
 
-std::string DialogSession::holdProgram() {
-    std::string path = std::string("Z:") + SADDLEBAG_DIALOG_HOLD;
+std::string DialogSession::holdProgram() const {
+    std::string path = "Z:" + build_.hold;
     for (char& c : path)
         if (c == '/') c = '\\';
     return path;

@@ -1,6 +1,9 @@
 // setup.exe's dialog end to end: payloads written here, setup.exe started
-// under wine64 on an X server of the test's own, and the dialog read and
-// worked by dialog_driver.exe from another process.
+// under wine on an X server of the test's own, and the dialog read and
+// worked by dialog_driver.exe from another process. Built twice: for the
+// x86_64 setup.exe under wine64 (every test), and as
+// installer_dialog_i686_test for the shipped i686 one under 32-bit wine
+// emulated by qemu-i386 (the tests its CMake entry selects).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/failure_texts.h"
+#include "engine/install_failure.h"
 #include "payload/entry_keys.h"
 #include "tests/dialog/dialog_payload.h"
 #include "tests/dialog/dialog_session.h"
@@ -29,10 +34,28 @@ using testing::kBothFixed;
 using testing::Payload;
 using testing::Product;
 
+// The build whose dialog is worked.
+testing::DialogBuild testedBuild() {
+#ifdef SADDLEBAG_I686_SETUP
+    return testing::DialogBuild{SADDLEBAG_I686_SETUP,
+                                SADDLEBAG_I686_DIALOG_DRIVER,
+                                SADDLEBAG_I686_DIALOG_HOLD,
+                                SADDLEBAG_WINE32_SCRIPT,
+                                {"SADDLEBAG_WINE32_DIR=" SADDLEBAG_WINE32_DIR}};
+#else
+    return testing::x86_64Build();
+#endif
+}
+
+// The process exit code as the shell sees it: its low eight bits.
+int shellCode(int exitCode) {
+    return exitCode & 0xFF;
+}
+
 // One X server and one wine prefix for the whole program.
 class DialogEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { session = std::make_unique<testing::DialogSession>(); }
+    void SetUp() override { session = std::make_unique<testing::DialogSession>(testedBuild()); }
     void TearDown() override { session.reset(); }
     static std::unique_ptr<testing::DialogSession> session;
 };
@@ -50,10 +73,14 @@ protected:
     }
     void TearDown() override { session->abandon(); }
 
+    // The payload behind the setup.exe under test.
+    std::string write(const Payload& payload) {
+        return payload.write(session->build().setup, session->folder().file(testName + ".exe"));
+    }
     // Writes the installer and starts it; true once its dialog is open.
-    bool open(Payload& payload, const std::vector<std::string>& environment = {}) {
-        std::string installer = payload.write(session->folder().file(testName + ".exe"));
-        session->start(installer, environment);
+    bool open(const Payload& payload, const std::vector<std::string>& arguments = {},
+              const std::vector<std::string>& environment = {}) {
+        session->start(write(payload), arguments, environment);
         return session->ask({"wait"}) == "found";
     }
     Lines drive(const Lines& commands) { return session->drive(commands); }
@@ -173,7 +200,7 @@ TEST_F(Dialog, StartsInTheSystemsLanguage) {
     Payload payload(product);
     payload.component(0, "Core", "The program", 3);
     // A German system: wine takes its default language from the locale.
-    ASSERT_TRUE(open(payload, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}));
+    ASSERT_TRUE(open(payload, {}, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}));
     EXPECT_EQ(drive({"combosel", "236", "combodata", "236", "0", "text", "1", "text", "222"}),
               Lines({"0", "1", "Installieren", "Zielordner von Saddle Dialog:"}));
     EXPECT_EQ(cancel(), 0);
@@ -378,7 +405,7 @@ TEST_F(Dialog, OkShowsTheInstallationPageInstallsAndEnds) {
     payload.file(0, 0, folder + "\\big-file.dat", big);
     payload.file(0, 1, "${ProductPath}\\small.txt", "small");
     const std::string hold = "C:\\hold-" + testName;
-    payload.record(0, 2, testing::runRecord(testing::DialogSession::holdProgram(), hold));
+    payload.record(0, 2, testing::runRecord(session->holdProgram(), hold));
     payload.file(0, 3, "${ProductPath}\\last.dat", std::string(512u << 10, 'x'));
     ASSERT_TRUE(open(payload));
 
@@ -418,14 +445,142 @@ TEST_F(Dialog, SilentRunShowsNoWindow) {
     payload.component(0, "Core", "The program", 2);
     payload.file(0, 0, "${ProductPath}\\core.dat", "core");
     const std::string hold = "C:\\hold-" + testName;
-    payload.record(0, 1, testing::runRecord(testing::DialogSession::holdProgram(), hold));
-    std::string installer = payload.write(session->folder().file(testName + ".exe"));
-    session->start(installer);
+    payload.record(0, 1, testing::runRecord(session->holdProgram(), hold));
+    session->start(write(payload));
     ASSERT_TRUE(session->waitUntilHeld(hold));
     EXPECT_EQ(ask({"none"}), "none");
     session->release(hold);
     EXPECT_EQ(session->finish(), 0);
     EXPECT_EQ(readWholeFile(host(product.destination + "\\core.dat")), "core");
+}
+
+// The lines of a message as the driver prints it (line breaks as \r\n).
+Lines messageLines(const std::string& shown) {
+    Lines lines;
+    size_t start = 0;
+    for (size_t end; (end = shown.find("\\r\\n", start)) != std::string::npos; start = end + 4)
+        lines.push_back(shown.substr(start, end - start));
+    lines.push_back(shown.substr(start));
+    return lines;
+}
+
+struct IncompleteCase {
+    const char* what;
+    int taken;                                          // files whose place a folder takes
+    std::vector<std::pair<int, std::string>> ownTexts;  // the language's strings 8 to 10
+    bool log;                                           // run with /LOG=
+    std::string heading;
+    std::string more;     // the line after the failures listed; none when empty
+    std::string logLine;  // the pointer to the log; none when empty
+};
+
+// A folder in the way of each of the first files: the installation goes on,
+// the final message lists what failed and the exit code is 1603.
+TEST_F(Dialog, FailuresEndWithTheIncompleteMessageAnd1603) {
+    const std::string log = "C:\\Dialog\\" + testName + ".log";
+    const IncompleteCase cases[] = {
+        {"six failures, the built-in texts, a log",
+         6,
+         {},
+         true,
+         englishFailureText(failure_text::kIncomplete),
+         substituteFirst(englishFailureText(failure_text::kMoreFailures), "%d", "1"),
+         substituteFirst(englishFailureText(failure_text::kLogHint), "%s", log)},
+        {"one failure, the language's texts",
+         1,
+         {{failure_text::kIncomplete, "Not everything could be installed:"},
+          {failure_text::kMoreFailures, "plus %d others"},
+          {failure_text::kLogHint, "See %s."}},
+         false,
+         "Not everything could be installed:",
+         "",
+         ""},
+    };
+    for (const IncompleteCase& c : cases) {
+        product.destination = "C:\\Dialog\\" + testName + std::to_string(c.taken);
+        testing::Language language = testing::english();
+        language.messages.insert(language.messages.end(), c.ownTexts.begin(), c.ownTexts.end());
+        Payload payload(product, {language});
+        payload.component(0, "Core", "The program", 3);
+        Lines taken;
+        for (int n = 0; n < c.taken; ++n) {
+            taken.push_back(product.destination + "\\taken" + std::to_string(n) + ".txt");
+            std::filesystem::create_directories(host(taken.back()));
+            payload.file(0, n, taken.back(), "in the way");
+        }
+        payload.file(0, c.taken, "${ProductPath}\\after.txt", "after the failures");
+        ASSERT_TRUE(open(payload, c.log ? Lines{"/LOG=" + log} : Lines{})) << c.what;
+        EXPECT_EQ(ask({"click", "1"}), "clicked") << c.what;
+        std::string shown = ask({"msgbox"});
+        EXPECT_EQ(session->finish(), shellCode(ExitCode::kInstallFailure)) << c.what;
+
+        ASSERT_EQ(shown.rfind("Saddle Dialog|", 0), 0u) << c.what << ": " << shown;
+        Lines lines = messageLines(shown.substr(shown.find('|') + 1));
+        // The heading, a blank line, the first five failures as "path: error",
+        // then "and N more" and the pointer to the log after a blank line.
+        const size_t listed = taken.size() < 5 ? taken.size() : 5;
+        Lines expected{c.heading, ""};
+        if (!c.more.empty()) expected.push_back(c.more);
+        if (!c.logLine.empty()) {
+            expected.push_back("");
+            expected.push_back(c.logLine);
+        }
+        ASSERT_EQ(lines.size(), expected.size() + listed) << c.what << ": " << shown;
+        std::string operations = c.log ? readWholeFile(host(log)) : "";
+        for (size_t n = 0; n < listed; ++n) {
+            const std::string& line = lines[2 + n];
+            EXPECT_EQ(line.rfind(taken[n] + ": ", 0), 0u) << c.what << ": " << line;
+            EXPECT_GT(line.size(), taken[n].size() + 2) << c.what << ": the error text";
+            if (c.log) {
+                EXPECT_NE(operations.find("FAILED file not written: " + line + "\r\n"),
+                          std::string::npos)
+                    << c.what << ": the log names it as the message does\n"
+                    << operations;
+            }
+        }
+        lines.erase(lines.begin() + 2, lines.begin() + 2 + static_cast<std::ptrdiff_t>(listed));
+        EXPECT_EQ(lines, expected) << c.what << ": " << shown;
+
+        EXPECT_EQ(readWholeFile(host(product.destination + "\\after.txt")), "after the failures")
+            << c.what << ": the installation went on";
+        for (const std::string& path : taken)
+            EXPECT_TRUE(std::filesystem::is_directory(host(path))) << c.what;
+    }
+}
+
+struct DamagedCase {
+    const char* what;
+    std::string installer;  // its bytes
+    std::string message;    // "caption|text"
+};
+
+// A damaged download, or setup.exe without a payload, says it is damaged
+// instead of opening the dialog, installs nothing and ends with 1620.
+TEST_F(Dialog, DamagedInstallerAsksForANewDownload) {
+    testing::Language language = testing::english();
+    const std::string ownText = "This download is broken: fetch it again.";
+    language.messages.push_back({failure_text::kDamaged, ownText});
+    Payload payload(product, {language});
+    payload.component(0, "Core", "The program", 3);
+    payload.file(0, 0, "${ProductPath}\\core.dat", "core");
+    const std::string setup = readWholeFile(session->build().setup);
+    std::string damaged = readWholeFile(write(payload));
+    // The first entry of the data area: the uninstaller; the texts, in the
+    // solid block at its end, stay intact and are used.
+    damaged[setup.size() + 5] = static_cast<char>(damaged[setup.size() + 5] ^ 0x20);
+    const DamagedCase cases[] = {
+        {"one byte changed in the data area", damaged, "Saddle Dialog|" + ownText},
+        {"setup.exe without a payload", setup,
+         std::string("Setup|") + englishFailureText(failure_text::kDamaged)},
+    };
+    for (const DamagedCase& c : cases) {
+        std::string installer = session->folder().file(testName + "-damaged.exe");
+        testing::writeWholeFile(installer, c.installer);
+        session->start(installer);
+        EXPECT_EQ(ask({"message"}), c.message) << c.what;
+        EXPECT_EQ(session->finish(), shellCode(ExitCode::kDamagedInstaller)) << c.what;
+        EXPECT_FALSE(installedAnything()) << c.what;
+    }
 }
 
 struct LogoCase {

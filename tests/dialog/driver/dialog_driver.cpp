@@ -1,7 +1,9 @@
 // Works setup.exe's dialog from another process, for the dialog tests under
-// wine64: finds the dialog, reads its controls and acts on them as a user
+// wine: finds the dialog, reads its controls and acts on them as a user
 // would. Each argument group is one command; every command prints one line
-// (line breaks in a text as \r and \n).
+// (line breaks in a text as \r and \n). It hands list-view and tree-view
+// structures to the dialog's process in its own layout, so it is built for
+// the bitness of the setup.exe it works.
 //
 //   wait                  wait for the dialog: "found" (exit code 2 if it never comes)
 //   none                  "none" when no dialog is open, else "open"
@@ -26,6 +28,8 @@
 //                         left out), then presses OK
 //   msgbox                waits for the final message box, prints "caption|text",
 //                         presses its OK button
+//   message               the same for a message box shown instead of the
+//                         dialog (a damaged installer), of any process
 //   gone                  waits until the dialog has ended: "gone"
 //   waitvisible ID        waits until control ID is visible: 1, or 0 when it never is
 #include <windows.h>
@@ -84,9 +88,9 @@ HWND currentWizard() {
 }
 
 // Another dialog of the wizard's process that is not the wizard: the folder
-// browser or the final message box.
+// browser or the final message box. Without a wizard, one of any process.
 struct OtherDialog {
-    DWORD process;
+    DWORD process;  // 0: any
     HWND found;
 };
 
@@ -94,8 +98,8 @@ BOOL CALLBACK findOtherDialog(HWND window, LPARAM result) {
     auto* other = reinterpret_cast<OtherDialog*>(result);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == other->process && window != wizard && isDialogClass(window) &&
-        IsWindowVisible(window)) {
+    if ((other->process == 0 || process == other->process) && window != wizard &&
+        isDialogClass(window) && IsWindowVisible(window)) {
         other->found = window;
         return FALSE;
     }
@@ -104,7 +108,7 @@ BOOL CALLBACK findOtherDialog(HWND window, LPARAM result) {
 
 HWND waitForOtherDialog() {
     OtherDialog other{0, nullptr};
-    GetWindowThreadProcessId(wizard, &other.process);
+    if (wizard != nullptr) GetWindowThreadProcessId(wizard, &other.process);
     for (int i = 0; i < kPatience && other.found == nullptr; ++i) {
         EnumWindows(findOtherDialog, reinterpret_cast<LPARAM>(&other));
         if (other.found == nullptr) Sleep(kPollMs);
@@ -205,6 +209,21 @@ std::string selectedTreeItem(HWND tree) {
     return first == std::string::npos ? std::string() : shown.substr(first);
 }
 
+// "caption|text" of the message box `box`, whose OK button is then pressed.
+std::string answerMessageBox(HWND box) {
+    std::string text;
+    // The icon comes first, as a static control without text.
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = {};
+        GetClassNameA(child, name, sizeof name);
+        if (lstrcmpiA(name, "Static") == 0 && text.empty()) text = windowText(child);
+    }
+    std::string answer = windowText(box) + "|" + text;
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return answer;
+}
+
 void print(const std::string& text) {
     std::string line;
     for (char c : text) {
@@ -236,6 +255,12 @@ int main(int argc, char** argv) {
 
         if (command == "none") {
             print(currentWizard() == nullptr ? "none" : "open");
+            continue;
+        }
+        if (command == "message") {
+            HWND box = waitForOtherDialog();
+            print(box != nullptr ? answerMessageBox(box) : "no message box");
+            std::fflush(stdout);
             continue;
         }
         if (command != "wait" && command != "gone" && wizard == nullptr) wizard = currentWizard();
@@ -371,19 +396,7 @@ int main(int argc, char** argv) {
             print("pressed");
         } else if (command == "msgbox") {
             HWND box = waitForOtherDialog();
-            if (box == nullptr) {
-                print("no message box");
-                continue;
-            }
-            std::string text;
-            for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-                 child = GetWindow(child, GW_HWNDNEXT)) {
-                char name[32] = {};
-                GetClassNameA(child, name, sizeof name);
-                if (lstrcmpiA(name, "Static") == 0 && text.empty()) text = windowText(child);
-            }
-            print(windowText(box) + "|" + text);
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            print(box != nullptr ? answerMessageBox(box) : "no message box");
         } else {
             print("unknown command " + command);
             return 3;
