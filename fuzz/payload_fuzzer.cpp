@@ -5,10 +5,11 @@
 //
 // Properties: a read gives the entry's recorded size and readText the same
 // bytes; extracting an entry that reads gives the same bytes where the format
-// says so, and a failed extraction leaves no file; the solid block is decoded
-// at most once; the host tools' streamed check agrees with the read: it finds
-// unreadable what does not read, the same CRC-32 for what does, and calls
-// damaged exactly the stored entries whose bytes end before their size.
+// says so or is refused for its content's CRC-32, and a failed extraction
+// leaves no file; the solid block is decoded at most once; the host tools'
+// streamed check agrees with the read: it finds unreadable what does not
+// read, the same CRC-32 for what does, and calls damaged exactly the stored
+// entries whose bytes end before their size.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -143,15 +144,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             form == EntryFlag::BlockSortedStream || (form == 0 && found->storedSize >= found->size);
         uint32_t extractedSize = 0;
         std::remove(extracted.c_str());
-        bool extractedOk = archive.extractEntry(name, extracted.c_str(), &extractedSize);
+        ExtractResult result = archive.extractEntryChecked(name, extracted.c_str(), &extractedSize);
+        bool extractedOk = result == ExtractResult::Written;
         if (!extractedOk) {
             FUZZ_CHECK(!fuzz::fileExists(extracted));
         } else {
             FUZZ_CHECK(extractedSize == found->size);
             FUZZ_CHECK(fuzz::readFile(extracted).size() == found->size);
         }
+        // Extraction also checks the content's CRC-32, which a read does not.
+        bool crcRefused = result == ExtractResult::ContentMismatch;
+        if (crcRefused) FUZZ_CHECK((archive.formatWord() & kFormatCrcFlag) != 0);
+        if (crcRefused && read && agree)
+            FUZZ_CHECK(crc32Of(content.get(), readSize) != found->reserved1);
         if (form == EntryFlag::BlockSortedStream && found->size != 0)
-            FUZZ_CHECK(extractedOk == read);
+            FUZZ_CHECK(extractedOk == read || (crcRefused && read));
         if (extractedOk && read && agree) {
             std::string onDisk = fuzz::readFile(extracted);
             FUZZ_CHECK(std::memcmp(onDisk.data(), content.get(), readSize) == 0);
