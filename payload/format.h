@@ -96,6 +96,7 @@ struct ArchiveEntry {
 // 32-bit words in the order of ArchiveEntry's fields.
 constexpr uint32_t kRecordFixedSize = 26;
 constexpr uint32_t kMaxNameLength = 32767;
+constexpr uint32_t kLargestRecordSize = kRecordFixedSize + kMaxNameLength;
 
 // Reads one record. False when the record runs past the source's end or its
 // name length is negative; `out` is then unspecified.

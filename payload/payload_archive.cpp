@@ -103,6 +103,11 @@ bool PayloadArchive::loadDirectory(ByteSource& source) {
         return false;
     }
     if (header.entryCount == 0) return true;
+    // The records are all the directory holds, so it cannot be larger than
+    // its count of the largest record: a small stream claiming gigabytes is
+    // refused before they are allocated and decoded.
+    if (header.directorySize > static_cast<uint64_t>(header.entryCount) * kLargestRecordSize)
+        return false;
 
     EntryBuffer records = allocateBuffer(header.directorySize);
     if (!records) return false;

@@ -64,6 +64,10 @@ public:
     // null when every entry is intact.
     const ArchiveEntry* firstDamagedEntry() const;
 
+    // The stored bytes of a non-member entry, or false when they leave the
+    // data area.
+    bool entrySource(const ArchiveEntry& entry, ByteSource* out) const;
+
     // Reports progress through onProgress when a target name is set.
     void reportProgress();
 
@@ -93,8 +97,6 @@ private:
     bool loadDirectory(ByteSource& source);
     void sortIndex(int32_t lo, int32_t hi);
     void clearDirectory();
-    // The bytes of a non-member entry, or false when they leave the data area.
-    bool entrySource(const ArchiveEntry& entry, ByteSource* out) const;
     bool fillSolidCache();
 
     std::vector<ArchiveEntry> entries_;

@@ -420,6 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"count the directory cannot hold", 0x7FFFFFFF, {}, "", false},
         DirectoryCase{"directory size below what the stream holds", {}, 30, "", false},
         DirectoryCase{"directory size above what the stream holds", {}, 1000, "", false},
+        // Two records take at most 2 x 32793 bytes: a stream decoding to more
+        // is refused before its size is allocated.
+        DirectoryCase{"more than the records can take", {}, {}, std::string(70000, '\0'), false},
         DirectoryCase{
             "record with a negative name length", 3, {}, std::string("\xFF\xFF", 2), false}));
 

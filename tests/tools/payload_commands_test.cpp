@@ -9,9 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "codec/block_encoder.h"
 #include "payload/format.h"
 #include "payload/payload_writer.h"
 #include "tests/support/command_error.h"
+#include "tests/support/raw_payload.h"
 #include "tests/support/temp_dir.h"
 #include "tools/cli/command_error.h"
 #include "tools/saddlebag/info_command.h"
@@ -214,6 +216,102 @@ TEST_F(InspectTest, VerifyPassesAGoodInstallerAndFindsDamage) {
               std::string::npos)
         << olderOut.str();
 }
+
+// Tiny installers whose directory claims sizes their bytes do not hold: every
+// command that reads names the entry at once, and extract writes nothing (a
+// stored claim is never allocated nor padded out to its size).
+struct ClaimCase {
+    const char* what;
+    std::string dataArea;
+    std::vector<ArchiveEntry> records;
+    const char* verifyFault;  // the report's line for the damaged entry
+    const char* extractProblem;
+    const char* infoError;  // empty: info reads nothing damaged
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ClaimedSizes : public InspectTest, public ::testing::WithParamInterface<ClaimCase> {};
+
+TEST_P(ClaimedSizes, AreReportedWithoutBeingAllocatedOrWritten) {
+    const ClaimCase& c = GetParam();
+    testing::RawPayload payload;
+    payload.dataArea = c.dataArea;
+    payload.records = c.records;
+    std::string installer = dir.file("claims.exe");
+    writeWholeFile(installer, testing::buildRawInstaller(payload, &compressBuffer));
+
+    std::ostringstream report;
+    std::string message = errorOf([&] { verify(VerifyOptions{installer}, report); });
+    EXPECT_NE(message.find("damaged entr"), std::string::npos) << c.what << ": " << message;
+    EXPECT_NE(report.str().find(c.verifyFault), std::string::npos)
+        << c.what << ": " << report.str();
+
+    std::string out = dir.file("out");
+    message = errorOf([&] { extract(ExtractOptions{installer, out, {}, true}); });
+    EXPECT_NE(message.find(c.extractProblem), std::string::npos) << c.what << ": " << message;
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << c.what << ": nothing is written";
+
+    std::ostringstream shown;
+    message = errorOf([&] { info(InfoOptions{installer, false, 1252}, shown); });
+    if (*c.infoError == '\0') {
+        EXPECT_EQ(message, "") << c.what;
+    } else {
+        EXPECT_NE(message.find(c.infoError), std::string::npos) << c.what << ": " << message;
+    }
+}
+
+std::string streamOf(const std::string& data) {
+    auto bytes = compressBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClaimedSizes,
+    ::testing::Values(
+        ClaimCase{"a stored entry of 4 GiB without a byte",
+                  "",
+                  {testing::record("a", 0, 0, 0xFFFFFFFF, EntryFlag::Stored)},
+                  "FAULT a: its stored bytes end before its size: 4294967295 bytes recorded, 0 "
+                  "stored",
+                  "entry \"a\" not extracted: its stored bytes end before its size",
+                  "entry \"a\": its stored bytes end before its size"},
+        ClaimCase{"256 MiB from two stored bytes",
+                  "ab",
+                  {testing::record("a", 0, 2, 256u << 20, EntryFlag::Stored)},
+                  "FAULT a: its stored bytes end before its size: 268435456 bytes recorded, 2",
+                  "entry \"a\" not extracted",
+                  "entry \"a\""},
+        ClaimCase{"bit 0x4 alone reads as stored",
+                  "ab",
+                  {testing::record("a", 0, 2, 3, EntryFlag::BlockSorted)},
+                  "FAULT a: its stored bytes end before its size: 3 bytes recorded, 2",
+                  "entry \"a\" not extracted",
+                  "entry \"a\""},
+        ClaimCase{"a member of a solid block that stores too little",
+                  "ab",
+                  {testing::record("~", 0, 2, 256u << 20, EntryFlag::Stored),
+                   testing::record("m", 0, 1, 1, EntryFlag::InSolidBlock)},
+                  "FAULT m: its solid block's stored bytes end before the block's size",
+                  "entry \"m\" not extracted: its solid block's stored bytes end",
+                  "entry \"~\": its stored bytes end before its size"},
+        ClaimCase{"a compressed entry of 4 GiB whose stream holds five bytes",
+                  streamOf("hello"),
+                  {testing::record("a", 0, static_cast<uint32_t>(streamOf("hello").size()),
+                                   0xFFFFFFFF, EntryFlag::BlockSortedStream)},
+                  "FAULT a: cannot be read",
+                  "entry \"a\" cannot be extracted",
+                  ""},
+        ClaimCase{"a solid block whose stream gives less than its size",
+                  streamOf("hello"),
+                  {testing::record("~", 0, static_cast<uint32_t>(streamOf("hello").size()),
+                                   256u << 20, EntryFlag::BlockSortedStream),
+                   testing::record("m", 0, 1, 1, EntryFlag::InSolidBlock)},
+                  "FAULT m: cannot be read",
+                  "entry \"m\" cannot be extracted",
+                  ""}));
 
 TEST_F(InspectTest, ExtractGoesOnPastRefusedNamesAndNamesEveryOne) {
     PayloadWriter writer;

@@ -14,6 +14,15 @@ void info(const InfoOptions& options, std::ostream& out) {
                                 " is not a code page this host can convert");
     }
     auto archive = openInstaller(options.installer);
+    // The texts are read into memory: an entry whose stored bytes end before
+    // its size would have that size allocated and padded.
+    ContentChecker checker(*archive);
+    for (const ArchiveEntry& entry : archive->entries()) {
+        if (const ArchiveEntry* damaged = checker.shortStoredEntry(entry)) {
+            throw cli::CommandError(options.installer + ": entry \"" + printableName(entry.name) +
+                                    "\": " + storedShortfall(entry, *damaged));
+        }
+    }
     InstallerInfo info = readInstaller(*archive, options.installer);
     if (options.json) {
         printInfoJson(info, options.installer, options.codePage, out);

@@ -1,5 +1,6 @@
 #include "tools/saddlebag/installer_file.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "io/mapped_file.h"
@@ -25,6 +26,27 @@ std::unique_ptr<PayloadArchive> openInstaller(const std::string& path) {
     if (!locatePayload(file.view(), file.size(), &where))
         throw cli::CommandError(path + ": no payload");
     throw cli::CommandError(path + ": the payload's directory is damaged");
+}
+
+std::string printableName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string storedShortfall(const ArchiveEntry& entry, const ArchiveEntry& damaged) {
+    std::string sizes = std::to_string(damaged.size) + " bytes recorded, " +
+                        std::to_string(damaged.storedSize) + " stored (damaged file)";
+    if (&damaged == &entry) return "its stored bytes end before its size: " + sizes;
+    return "its solid block's stored bytes end before the block's size: " + sizes;
 }
 
 }  // namespace saddlebag::commands

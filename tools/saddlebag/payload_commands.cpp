@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "io/crc32.h"
 #include "payload/format.h"
 #include "payload/payload_archive.h"
 #include "tools/builder/ansi_encoding.h"
@@ -32,22 +31,6 @@ const char* formOf(const ArchiveEntry& entry) {
     return "stored";
 }
 
-// Names are bytes: show control characters and non-ASCII bytes escaped so that
-// a line always stays one line.
-std::string printable(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 std::vector<const ArchiveEntry*> sortedEntries(const PayloadArchive& archive) {
     std::vector<const ArchiveEntry*> sorted;
     for (const ArchiveEntry& entry : archive.entries()) sorted.push_back(&entry);
@@ -61,11 +44,14 @@ bool hasCrc(const PayloadArchive& archive) {
 }
 
 // The entry's content into a file: members come out of the decoded solid
-// block, everything else streams straight from the installer.
-bool writeEntry(PayloadArchive& archive, const ArchiveEntry& entry, const std::string& path) {
+// block, read only once it proved to decode to its recorded size, everything
+// else streams straight from the installer.
+bool writeEntry(PayloadArchive& archive, ContentChecker& checker, const ArchiveEntry& entry,
+                const std::string& path) {
     std::string lookup(entry.name.c_str());
     if ((entry.flags & EntryFlag::InSolidBlock) == 0)
         return archive.extractEntry(lookup.c_str(), path.c_str(), nullptr);
+    if (!checker.solidBlockReadable()) return false;
     uint32_t size = 0;
     EntryBuffer content = archive.readEntry(lookup.c_str(), &size);
     if (!content) return false;
@@ -130,7 +116,7 @@ void list(const ListOptions& options, std::ostream& out) {
     cli::printTo(out, "%12s %12s  %-10s %s\n", "size", "stored", "form", "name");
     for (const ArchiveEntry* e : entries) {
         cli::printTo(out, "%12u %12u  %-10s %s\n", e->size, e->storedSize, formOf(*e),
-                     printable(e->name).c_str());
+                     printableName(e->name).c_str());
     }
 }
 
@@ -160,12 +146,19 @@ void extract(const ExtractOptions& options) {
     // A refused or failed entry does not stop the others; every one is named
     // at the end and the command fails.
     std::vector<std::string> problems;
+    ContentChecker checker(*archive);
     for (const ArchiveEntry* e : chosen) {
         std::string why;
-        std::string shown = printable(e->name);
+        std::string shown = printableName(e->name);
         auto relative = cli::safeRelativePath(std::string(e->name.c_str()), &why);
         if (!relative) {
             problems.push_back("entry \"" + shown + "\" refused: " + why);
+            continue;
+        }
+        // Missing bytes would be written as filler up to the recorded size.
+        if (const ArchiveEntry* damaged = checker.shortStoredEntry(*e)) {
+            problems.push_back("entry \"" + shown +
+                               "\" not extracted: " + storedShortfall(*e, *damaged));
             continue;
         }
         try {
@@ -173,7 +166,7 @@ void extract(const ExtractOptions& options) {
             fs::path target = root / *relative;
             fs::create_directories(target.parent_path(), error);
             cli::OutputTarget output(target.string(), options.force);
-            if (!writeEntry(*archive, *e, output.writePath())) {
+            if (!writeEntry(*archive, checker, *e, output.writePath())) {
                 problems.push_back("entry \"" + shown +
                                    "\" cannot be extracted (damaged, or the disk refused it)");
                 continue;
@@ -196,11 +189,12 @@ void verify(const VerifyOptions& options, std::ostream& out) {
     auto archive = openInstaller(options.installer);
     bool checkCrc = hasCrc(*archive);
     bool checkStored = archive->hasStoredCrcs();
+    ContentChecker checker(*archive);
     int faults = 0;
     for (const ArchiveEntry* e : sortedEntries(*archive)) {
         std::string lookup(e->name.c_str());
         const ArchiveEntry* found = archive->findEntry(lookup.c_str());
-        std::string shown = printable(e->name);
+        std::string shown = printableName(e->name);
         if (found != e) {
             cli::printTo(out, "FAULT %s: another entry has the same name\n", shown.c_str());
             ++faults;
@@ -212,9 +206,17 @@ void verify(const VerifyOptions& options, std::ostream& out) {
             ++faults;
             continue;
         }
-        uint32_t size = 0;
-        EntryBuffer content = archive->readEntry(lookup.c_str(), &size);
-        if (!content) {
+        // Streamed through the CRC: no entry is held whole, and no claimed size
+        // is allocated.
+        uint32_t crc = 0;
+        ContentVerdict verdict = checker.check(*e, &crc);
+        if (verdict == ContentVerdict::StoredBytesShort) {
+            cli::printTo(out, "FAULT %s: %s\n", shown.c_str(),
+                         storedShortfall(*e, *checker.shortStoredEntry(*e)).c_str());
+            ++faults;
+            continue;
+        }
+        if (verdict == ContentVerdict::Unreadable) {
             cli::printTo(
                 out,
                 "FAULT %s: cannot be read (damaged stream, wrong size or outside the payload)\n",
@@ -222,7 +224,7 @@ void verify(const VerifyOptions& options, std::ostream& out) {
             ++faults;
             continue;
         }
-        if (checkCrc && crc32Of(content.get(), size) != e->reserved1) {
+        if (checkCrc && crc != e->reserved1) {
             cli::printTo(out, "FAULT %s: content does not match its CRC-32\n", shown.c_str());
             ++faults;
         }
