@@ -1,12 +1,64 @@
 #include "engine/log_merge.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/install_log.h"
 #include "engine/log_digest.h"
 #include "engine/uninstall_log_reader.h"
 
 namespace saddlebag {
+
+namespace {
+
+// The lines already in the merged log. An open-addressed table of indices
+// into the lines kept: the standard hash set would bring the library's
+// hashtable policy and prime table into the installer for this one use.
+class LineSet {
+public:
+    explicit LineSet(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.assign(capacity, 0);
+    }
+
+    // Adds `line`; false when it was there already.
+    bool insert(std::string line) {
+        if ((lines_.size() + 1) * 2 > slots_.size()) grow();
+        std::uint32_t& slot = slotFor(line);
+        if (slot != 0) return false;
+        lines_.push_back(std::move(line));
+        slot = static_cast<std::uint32_t>(lines_.size());
+        return true;
+    }
+
+private:
+    static std::uint32_t hashOf(const std::string& text) {
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return hash;
+    }
+
+    // The slot holding `line`, or the empty slot where it belongs.
+    std::uint32_t& slotFor(const std::string& line) {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t at = hashOf(line) & mask;
+        while (slots_[at] != 0 && lines_[slots_[at] - 1] != line) at = (at + 1) & mask;
+        return slots_[at];
+    }
+
+    void grow() {
+        slots_.assign(slots_.size() * 2, 0);
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            slotFor(lines_[i]) = static_cast<std::uint32_t>(i + 1);
+    }
+
+    std::vector<std::uint32_t> slots_;  // 0 empty, else an index into lines_ plus one
+    std::vector<std::string> lines_;
+};
+
+}  // namespace
 
 std::string mergeReinstallLog(const std::string& newText, const std::string& earlierText,
                               const std::string& earlierDigest) {
@@ -19,7 +71,7 @@ std::string mergeReinstallLog(const std::string& newText, const std::string& ear
     auto lineOf = [](const LogRecord& record) {
         return record.code == 0 ? record.text + "\r\n" : logLine(record.code, record.text);
     };
-    std::unordered_set<std::string> present;
+    LineSet present(current.records.size() + earlier.records.size());
     for (const LogRecord& record : current.records) present.insert(lineOf(record));
 
     std::string merged = newText;
@@ -27,7 +79,7 @@ std::string mergeReinstallLog(const std::string& newText, const std::string& ear
     for (const LogRecord& record : earlier.records) {
         if (record.code == RecordCode::UninstallerText) continue;
         std::string line = lineOf(record);
-        if (present.insert(line).second) merged += line;
+        if (present.insert(line)) merged += line;
     }
     return merged;
 }
