@@ -24,7 +24,7 @@ public:
     }
 
     // Adds `line`; false when it was there already.
-    bool insert(std::string line) {
+    bool insert(Text line) {
         if ((lines_.size() + 1) * 2 > slots_.size()) grow();
         std::uint32_t& slot = slotFor(line);
         if (slot != 0) return false;
@@ -34,14 +34,14 @@ public:
     }
 
 private:
-    static std::uint32_t hashOf(const std::string& text) {
+    static std::uint32_t hashOf(const Text& text) {
         std::uint32_t hash = 2166136261u;  // FNV-1a
         for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
         return hash;
     }
 
     // The slot holding `line`, or the empty slot where it belongs.
-    std::uint32_t& slotFor(const std::string& line) {
+    std::uint32_t& slotFor(const Text& line) {
         std::size_t mask = slots_.size() - 1;
         std::size_t at = hashOf(line) & mask;
         while (slots_[at] != 0 && lines_[slots_[at] - 1] != line) at = (at + 1) & mask;
@@ -55,13 +55,12 @@ private:
     }
 
     std::vector<std::uint32_t> slots_;  // 0 empty, else an index into lines_ plus one
-    std::vector<std::string> lines_;
+    std::vector<Text> lines_;
 };
 
 }  // namespace
 
-std::string mergeReinstallLog(const std::string& newText, const std::string& earlierText,
-                              const std::string& earlierDigest) {
+Text mergeReinstallLog(const Text& newText, const Text& earlierText, const Text& earlierDigest) {
     if (checkLogDigest(earlierText, earlierDigest) != LogDigestCheck::Matches) return newText;
     ReadLog current = readUninstallLog(newText);
     ReadLog earlier = readUninstallLog(earlierText);
@@ -74,11 +73,11 @@ std::string mergeReinstallLog(const std::string& newText, const std::string& ear
     LineSet present(current.records.size() + earlier.records.size());
     for (const LogRecord& record : current.records) present.insert(lineOf(record));
 
-    std::string merged = newText;
+    Text merged = newText;
     if (merged.size() < 2 || merged.compare(merged.size() - 2, 2, "\r\n") != 0) merged += "\r\n";
     for (const LogRecord& record : earlier.records) {
         if (record.code == RecordCode::UninstallerText) continue;
-        std::string line = lineOf(record);
+        Text line = lineOf(record);
         if (present.insert(line)) merged += line;
     }
     return merged;
