@@ -22,7 +22,9 @@ void InstallContext::onRecord(int32_t code, const Text& text) {
     operationLog_.write(successLogLine(code, text));
     if (!recordChange(*this, code, text)) return;
     if (dialogWindow != nullptr && progressTotalKb != 0) {
-        showOverallProgress(static_cast<int>(int64_t{progressDoneKb} * 100 / progressTotalKb));
+        // MulDiv: the product needs 64 bits, and the 32-bit program no division
+        // routine of the compiler's library for it.
+        showOverallProgress(MulDiv(progressDoneKb, 100, progressTotalKb));
     }
     pumpMessages();
 }

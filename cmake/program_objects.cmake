@@ -3,8 +3,8 @@
 # program (setup.exe, Uninst.exe). The libraries keep type information and the
 # standard string for the tests and tools; the programs' copy has neither,
 # nor unwind tables, and uses the lean text type. Only the objects a program
-# refers to are linked from it. The decoder is compiled for speed, everything
-# else for size.
+# refers to are linked from it. The decoder and the CRC-32 are compiled for
+# speed, everything else for size.
 function(saddlebag_program_library name)
     set(sources)
     foreach(library ${ARGN})
@@ -17,7 +17,9 @@ function(saddlebag_program_library name)
     endforeach()
     get_target_property(decoder_sources saddlebag_codec SOURCES)
     list(TRANSFORM decoder_sources PREPEND ${PROJECT_SOURCE_DIR}/codec/)
-    set_source_files_properties(${decoder_sources} PROPERTIES COMPILE_OPTIONS -O2)
+    # The CRC-32 runs over every installed byte as well.
+    set_source_files_properties(${decoder_sources} ${PROJECT_SOURCE_DIR}/io/crc32.cpp
+                                PROPERTIES COMPILE_OPTIONS -O2)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         # Sources with frames of a page or more (the decoder's and the payload
         # reader's buffers) keep the stack probes those need on i686, and with
