@@ -15,7 +15,7 @@ char upper(char c) {
 }
 
 // Whether `text` starts at `at` with `name`, compared without case.
-bool startsWithName(const std::string& text, size_t at, const char* name) {
+bool startsWithName(const Text& text, size_t at, const char* name) {
     for (size_t i = 0; name[i] != '\0'; ++i) {
         if (at + i >= text.size() || upper(text[at + i]) != name[i]) return false;
     }
@@ -30,7 +30,7 @@ size_t length(const char* text) {
 
 }  // namespace
 
-CommandLineOptions parseCommandLine(const std::string& arguments) {
+CommandLineOptions parseCommandLine(const Text& arguments) {
     CommandLineOptions options;
     size_t at = 0;
     while (options.valid()) {
@@ -57,9 +57,9 @@ CommandLineOptions parseCommandLine(const std::string& arguments) {
             if (arguments[at] == '"') quoted = !quoted;
             ++at;
         }
-        std::string word = arguments.substr(start, at - start);
+        Text word = arguments.substr(start, at - start);
         // Quotes only keep blanks together, around a value or the whole word.
-        std::string unquoted;
+        Text unquoted;
         for (char c : word) {
             if (c != '"') unquoted += c;
         }
@@ -67,7 +67,7 @@ CommandLineOptions parseCommandLine(const std::string& arguments) {
         if (unquoted.size() == 2 && startsWithName(unquoted, 0, "/S")) {
             options.silent = true;
         } else if (startsWithName(unquoted, 0, logSwitch)) {
-            std::string value = unquoted.substr(length(logSwitch));
+            Text value = unquoted.substr(length(logSwitch));
             if (value.empty()) {
                 options.badSwitch = word;
             } else {

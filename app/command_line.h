@@ -9,22 +9,22 @@
 //               as it stands (spaces included, no quotes)
 //
 // Switch names are matched without regard to case.
-#include <string>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
 struct CommandLineOptions {
     bool silent = false;
     bool hasDestination = false;
-    std::string destination;
-    std::string logPath;
+    Text destination;
+    Text logPath;
     // The first switch that is unknown or lacks its value; empty when every
     // switch was understood.
-    std::string badSwitch;
+    Text badSwitch;
 
     bool valid() const { return badSwitch.empty(); }
 };
 
-CommandLineOptions parseCommandLine(const std::string& arguments);
+CommandLineOptions parseCommandLine(const Text& arguments);
 
 }  // namespace saddlebag

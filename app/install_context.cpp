@@ -18,11 +18,13 @@ void InstallContext::onProgress(const char* name, int percent) {
     pumpMessages();
 }
 
-void InstallContext::onRecord(int32_t code, const std::string& text) {
+void InstallContext::onRecord(int32_t code, const Text& text) {
     operationLog_.write(successLogLine(code, text));
     if (!recordChange(*this, code, text)) return;
     if (dialogWindow != nullptr && progressTotalKb != 0) {
-        showOverallProgress(static_cast<int>(int64_t{progressDoneKb} * 100 / progressTotalKb));
+        // MulDiv: the product needs 64 bits, and the 32-bit program no division
+        // routine of the compiler's library for it.
+        showOverallProgress(MulDiv(progressDoneKb, 100, progressTotalKb));
     }
     pumpMessages();
 }
@@ -32,11 +34,11 @@ void InstallContext::onFailure(const InstallFailure& failure) {
     WizardDialog::onFailure(failure);
 }
 
-void InstallContext::onProgramStarted(const std::string& program, const std::string& arguments) {
+void InstallContext::onProgramStarted(const Text& program, const Text& arguments) {
     operationLog_.write("OK program started: \"" + program + "\" " + arguments + "\r\n");
 }
 
-void InstallContext::openOperationLog(const std::string& path) {
+void InstallContext::openOperationLog(const Text& path) {
     if (!operationLog_.open(path)) {
         reportFailure(FailureKind::File, path, GetLastError());
         return;
@@ -51,8 +53,8 @@ void InstallContext::closeOperationLog() {
         return;
     }
     char digits[11];
-    std::string count(
-        digits, static_cast<size_t>(formatDecimal(static_cast<int32_t>(failures.size()), digits)));
+    Text count(digits,
+               static_cast<size_t>(formatDecimal(static_cast<int32_t>(failures.size()), digits)));
     operationLog_.write("Finished: incomplete, " + count + " failed (exit code 1603)\r\n");
 }
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <string>
+#include "runtime/text.h"
 
 #include "app/operation_log.h"
 #include "ui/wizard_dialog.h"
@@ -19,14 +19,14 @@ public:
 
     // Observer slots.
     void onProgress(const char* name, int percent) override;
-    void onRecord(int32_t code, const std::string& text) override;
+    void onRecord(int32_t code, const Text& text) override;
     void onFailure(const InstallFailure& failure) override;
-    void onProgramStarted(const std::string& program, const std::string& arguments) override;
+    void onProgramStarted(const Text& program, const Text& arguments) override;
     void pumpMessages() override;
 
     // Starts the operation log at `path`; a log that cannot be created counts
     // as a failure of the installation.
-    void openOperationLog(const std::string& path);
+    void openOperationLog(const Text& path);
     // Ends the operation log with the run's outcome.
     void closeOperationLog();
 

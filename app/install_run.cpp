@@ -14,7 +14,7 @@ int runInstallation(HINSTANCE instance, const char* programPath,
     // Nothing is changed before the switches and the payload have passed.
     // Exit code 1: nothing was installed, which a deployment tool must see.
     if (!codePageHonoured(instance, context.silent)) return 1;
-    std::string badSwitch = options.badSwitch;
+    Text badSwitch = options.badSwitch;
     if (badSwitch.empty() && options.hasDestination && context.fixedProductPath) badSwitch = "/D=";
     if (!badSwitch.empty()) {
         if (!context.silent) context.showBadSwitchMessage(badSwitch);

@@ -4,7 +4,7 @@
 // run that ends abruptly leaves the log complete up to that point.
 #include <windows.h>
 
-#include <string>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
@@ -17,10 +17,10 @@ public:
 
     // Creates (or replaces) the log at `path`; false, with the system's error
     // code in GetLastError, when it cannot be created.
-    bool open(const std::string& path);
+    bool open(const Text& path);
     bool isOpen() const { return file_ != INVALID_HANDLE_VALUE; }
     // Appends `line` (which carries its own line break) unbuffered.
-    void write(const std::string& line);
+    void write(const Text& line);
 
 private:
     HANDLE file_ = INVALID_HANDLE_VALUE;

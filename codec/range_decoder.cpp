@@ -6,6 +6,22 @@ ReciprocalTable reciprocalTable;
 
 namespace {
 
+// ceil(2^shift / total), below 2^27 for the totals of the table, by long
+// division one bit at a time: 32-bit steps only, so that the 32-bit installer
+// needs no 64-bit division routine from the compiler's library.
+uint32_t ceilingOfPowerOverTotal(uint32_t shift, uint32_t total) {
+    uint32_t quotient = 0, remainder = 0;
+    for (uint32_t bit = 0; bit <= shift; ++bit) {  // the dividend: a one, then `shift` zeros
+        remainder = (remainder << 1) | (bit == 0 ? 1u : 0u);
+        quotient <<= 1;
+        if (remainder >= total) {
+            remainder -= total;
+            quotient |= 1;
+        }
+    }
+    return remainder != 0 ? quotient + 1 : quotient;
+}
+
 // Filled when the program starts rather than stored: 8 KiB less in the
 // installer for a few microseconds of start-up.
 struct ReciprocalFiller {
@@ -14,8 +30,7 @@ struct ReciprocalFiller {
             uint32_t log = 0;  // ceil(log2 total)
             while ((1u << log) < total) ++log;
             const uint32_t shift = 26 + log;
-            const uint64_t multiplier = ((uint64_t{1} << shift) + total - 1) / total;
-            reciprocalTable.entries[total] = {static_cast<uint32_t>(multiplier), shift};
+            reciprocalTable.entries[total] = {ceilingOfPowerOverTotal(shift, total), shift};
         }
     }
 } reciprocalFiller;

@@ -18,7 +18,7 @@ bool RecordCursor::readHalf(uint16_t* out) {
     return true;
 }
 
-bool RecordCursor::readRecordString(std::string* out) {
+bool RecordCursor::readRecordString(Text* out) {
     for (uint32_t end = at_; end < size_; ++end) {
         if (data_[end] == 0) {
             out->assign(reinterpret_cast<const char*>(data_ + at_), end - at_);
@@ -29,7 +29,7 @@ bool RecordCursor::readRecordString(std::string* out) {
     return false;
 }
 
-bool RecordCursor::readBytes(uint32_t count, std::string* out) {
+bool RecordCursor::readBytes(uint32_t count, Text* out) {
     if (size_ - at_ < count) return false;
     out->assign(reinterpret_cast<const char*>(data_ + at_), count);
     at_ += count;
@@ -83,7 +83,7 @@ bool parseActionRecord(const uint8_t* data, uint32_t size, ActionRecord* out) {
     }
 }
 
-std::string withLinkSuffix(const std::string& shortcutFile) {
+Text withLinkSuffix(const Text& shortcutFile) {
     static const char kSuffix[] = ".lnk";
     if (shortcutFile.size() >= 4) {
         bool same = true;

@@ -2,7 +2,7 @@
 // Action records: small payload entries ("%d\%d") that each describe one change
 // to the machine. All integers little-endian; texts end with one NUL.
 #include <cstdint>
-#include <string>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
@@ -27,28 +27,28 @@ struct ActionRecord {
     // File
     FileTimeValue creationTime, lastAccessTime, lastWriteTime;
     uint32_t attributes = 0;
-    std::string destination;
+    Text destination;
     // Self-registering library, type library
-    std::string libraryPath;
-    std::string helpDirectory;
+    Text libraryPath;
+    Text helpDirectory;
     // Registry value
     uint32_t valueType = 0;
     uint32_t rootKey = 0;
-    std::string keyText;  // key path and value name, split at the last backslash
-    std::string data;
+    Text keyText;  // key path and value name, split at the last backslash
+    Text data;
     // Program to run
     uint32_t deferred = 0;
-    std::string program;
-    std::string arguments;  // also the shortcut's
+    Text program;
+    Text arguments;  // also the shortcut's
     // Shortcut
     int32_t iconIndex = 0;
     uint16_t hotkey = 0;
     int32_t showCommand = 0;
-    std::string target;
-    std::string description;
-    std::string iconFile;
-    std::string shortcutFile;
-    std::string workingDirectory;
+    Text target;
+    Text description;
+    Text iconFile;
+    Text shortcutFile;
+    Text workingDirectory;
 };
 
 // Reads NUL-terminated texts and little-endian words from a record, never past
@@ -60,8 +60,8 @@ public:
     bool readHalf(uint16_t* out);
     // The bytes up to the next NUL; the cursor moves past it. False when the
     // record ends before a NUL.
-    bool readRecordString(std::string* out);
-    bool readBytes(uint32_t count, std::string* out);
+    bool readRecordString(Text* out);
+    bool readBytes(uint32_t count, Text* out);
 
 private:
     const uint8_t* data_;
@@ -78,28 +78,28 @@ bool parseActionRecord(const uint8_t* data, uint32_t size, ActionRecord* out);
 // up to their first NUL and given one NUL; each string of a REG_MULTI_SZ
 // expanded with its NULs kept; other types unchanged.
 template <class Expand>
-std::string prepareRegistryData(uint32_t valueType, const std::string& data, Expand expand);
+Text prepareRegistryData(uint32_t valueType, const Text& data, Expand expand);
 
 // The shortcut file name with ".lnk" appended unless its last four characters
 // already are that suffix in any case.
-std::string withLinkSuffix(const std::string& shortcutFile);
+Text withLinkSuffix(const Text& shortcutFile);
 
 // --- template definition
 
 template <class Expand>
-std::string prepareRegistryData(uint32_t valueType, const std::string& data, Expand expand) {
+Text prepareRegistryData(uint32_t valueType, const Text& data, Expand expand) {
     constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegMultiSz = 7;
     if (valueType == kRegSz || valueType == kRegExpandSz) {
-        std::string text = expand(data.substr(0, data.find('\0')));
+        Text text = expand(data.substr(0, data.find('\0')));
         text.push_back('\0');
         return text;
     }
     if (valueType != kRegMultiSz) return data;
-    std::string result;
+    Text result;
     size_t start = 0;
     while (start < data.size()) {
         size_t end = data.find('\0', start);
-        if (end == std::string::npos) {
+        if (end == Text::npos) {
             result += expand(data.substr(start));
             break;
         }

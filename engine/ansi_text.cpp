@@ -26,7 +26,7 @@ uint8_t upperCaseByte(uint8_t byte) {
 }
 #endif
 
-std::string trimBackslashes(const std::string& text, bool leading, bool trailing) {
+Text trimBackslashes(const Text& text, bool leading, bool trailing) {
     size_t begin = 0;
     if (leading) {
         while (begin < text.size() && text[begin] == '\\') ++begin;

@@ -3,7 +3,7 @@
 // characters, searched character by character.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
@@ -12,7 +12,7 @@ namespace saddlebag {
 bool isLeadByte(uint8_t byte);
 
 // Index of the character after the one starting at `at`.
-inline size_t nextCharacter(const std::string& text, size_t at) {
+inline size_t nextCharacter(const Text& text, size_t at) {
     return at + ((isLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < text.size()) ? 2 : 1);
 }
 
@@ -21,6 +21,6 @@ uint8_t upperCaseByte(uint8_t byte);
 
 // The text without every leading (then every trailing) backslash, stepping
 // character by character so that a trail byte 0x5C is never taken for one.
-std::string trimBackslashes(const std::string& text, bool leading, bool trailing);
+Text trimBackslashes(const Text& text, bool leading, bool trailing);
 
 }  // namespace saddlebag

@@ -3,7 +3,7 @@
 // every selected component's action records. The dialog drives it and is
 // called back only through the two hooks below and the observer slots.
 #include <cstdint>
-#include <string>
+#include "runtime/text.h"
 
 #include "engine/install_operations.h"
 #include "engine/install_state.h"
@@ -25,7 +25,7 @@ public:
     // Collects a failure in `failures`.
     void onFailure(const InstallFailure& failure) override;
     // Told of a program that was started; does nothing here.
-    virtual void onProgramStarted(const std::string& program, const std::string& arguments);
+    virtual void onProgramStarted(const Text& program, const Text& arguments);
     // The exit code the installation has earned so far: 0 while nothing failed.
     int exitCode() const;
 
@@ -38,9 +38,9 @@ protected:
     explicit InstallEngine(const char* programPath) : InstallOperations(programPath) {}
 
 private:
-    void runRecord(const std::string& key, const uint8_t* record, uint32_t size);
+    void runRecord(const Text& key, const uint8_t* record, uint32_t size);
     // Starts one program, reporting whether it started.
-    void startProgram(const std::string& program, const std::string& arguments, bool wait);
+    void startProgram(const Text& program, const Text& arguments, bool wait);
 };
 
 }  // namespace saddlebag

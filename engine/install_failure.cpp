@@ -31,7 +31,7 @@ const char* failureKindText(FailureKind kind) {
     return "operation failed";
 }
 
-std::string successLogLine(int32_t code, const std::string& text) {
+Text successLogLine(int32_t code, const Text& text) {
     const char* what = nullptr;
     switch (code) {
         case RecordCode::DirectoryCreated:
@@ -53,29 +53,27 @@ std::string successLogLine(int32_t code, const std::string& text) {
             what = "type library registered";
             break;
         default:
-            return std::string();
+            return Text();
     }
-    return std::string("OK ") + what + ": " + text + "\r\n";
+    return Text("OK ") + what + ": " + text + "\r\n";
 }
 
-std::string failureLogLine(const InstallFailure& failure) {
-    return std::string("FAILED ") + failureKindText(failure.kind) + ": " + failure.path + ": " +
+Text failureLogLine(const InstallFailure& failure) {
+    return Text("FAILED ") + failureKindText(failure.kind) + ": " + failure.path + ": " +
            failure.error + "\r\n";
 }
 
-std::string substituteFirst(const std::string& format, const char* placeholder,
-                            const std::string& value) {
+Text substituteFirst(const Text& format, const char* placeholder, const Text& value) {
     size_t at = format.find(placeholder);
-    if (at == std::string::npos) return format;
-    std::string result = format;
-    result.replace(at, std::string(placeholder).size(), value);
+    if (at == Text::npos) return format;
+    Text result = format;
+    result.replace(at, Text(placeholder).size(), value);
     return result;
 }
 
-std::string incompleteMessage(const IncompleteTexts& texts,
-                              const std::vector<InstallFailure>& failures, size_t shown,
-                              const std::string& logPath) {
-    std::string message = texts.heading;
+Text incompleteMessage(const IncompleteTexts& texts, const std::vector<InstallFailure>& failures,
+                       size_t shown, const Text& logPath) {
+    Text message = texts.heading;
     message += "\r\n";
     size_t listed = failures.size() < shown ? failures.size() : shown;
     for (size_t i = 0; i < listed; ++i) {
@@ -87,7 +85,7 @@ std::string incompleteMessage(const IncompleteTexts& texts,
     if (failures.size() > listed) {
         char digits[11];
         auto rest = static_cast<int32_t>(failures.size() - listed);
-        std::string count(digits, static_cast<size_t>(formatDecimal(rest, digits)));
+        Text count(digits, static_cast<size_t>(formatDecimal(rest, digits)));
         message += "\r\n";
         message += substituteFirst(texts.more, "%d", count);
     }

@@ -4,8 +4,8 @@
 // the dialog into its final message, and the operation log into its lines.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
@@ -22,8 +22,8 @@ enum class FailureKind {
 
 struct InstallFailure {
     FailureKind kind;
-    std::string path;   // the path, registry key or program concerned
-    std::string error;  // the system's error text
+    Text path;   // the path, registry key or program concerned
+    Text error;  // the system's error text
 };
 
 // The process exit codes of an installation run.
@@ -44,29 +44,27 @@ const char* failureKindText(FailureKind kind);
 
 // One line of the operation log for a change reported with a RecordCode
 // ("OK file written: C:\App\a.txt"); empty for codes that are no operation.
-std::string successLogLine(int32_t code, const std::string& text);
+Text successLogLine(int32_t code, const Text& text);
 // One line of the operation log for a failure
 // ("FAILED file not written: C:\App\a.txt: Access is denied.").
-std::string failureLogLine(const InstallFailure& failure);
+Text failureLogLine(const InstallFailure& failure);
 
 // `format` with its first "%s" replaced by `value` (or `format` unchanged
 // when it holds none). The texts come from the payload, so nothing else in
 // them is interpreted.
-std::string substituteFirst(const std::string& format, const char* placeholder,
-                            const std::string& value);
+Text substituteFirst(const Text& format, const char* placeholder, const Text& value);
 
 // The texts of the final message of an incomplete installation.
 struct IncompleteTexts {
-    std::string heading;  // "The installation is incomplete..."
-    std::string more;     // "and %d more"
-    std::string logHint;  // "Details are in the log %s."
+    Text heading;  // "The installation is incomplete..."
+    Text more;     // "and %d more"
+    Text logHint;  // "Details are in the log %s."
 };
 
 // The final message of an incomplete installation: the heading, the first
 // `shown` failures one a line as "path: error", "and N more" when there are
 // more, and the pointer to `logPath` when a log is written.
-std::string incompleteMessage(const IncompleteTexts& texts,
-                              const std::vector<InstallFailure>& failures, size_t shown,
-                              const std::string& logPath);
+Text incompleteMessage(const IncompleteTexts& texts, const std::vector<InstallFailure>& failures,
+                       size_t shown, const Text& logPath);
 
 }  // namespace saddlebag

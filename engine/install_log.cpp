@@ -11,7 +11,7 @@ uint8_t foldForPath(char c) {
 }
 }  // namespace
 
-bool isUnderTempPath(const std::string& tempPath, const std::string& path) {
+bool isUnderTempPath(const Text& tempPath, const Text& path) {
     if (tempPath.empty() || (tempPath.size() == 2 && tempPath[1] == ':')) return false;
     if (path.size() <= tempPath.size()) return false;
     for (size_t i = 0; i < tempPath.size(); ++i) {
@@ -21,25 +21,25 @@ bool isUnderTempPath(const std::string& tempPath, const std::string& path) {
     return next == '\\' || next == '/';
 }
 
-std::string rootKeyPrefix(uint32_t rootKey) {
+Text rootKeyPrefix(uint32_t rootKey) {
     // The log has no word for HKEY_USERS: its changes are logged under "???".
     const char* name = rootKey == RegistryRoot::Users ? nullptr : nameOf(kRegistryRoots, rootKey);
     if (name == nullptr) return "???";
-    std::string prefix = name;
+    Text prefix = name;
     prefix += '\\';
     return prefix;
 }
 
-std::string logLine(int32_t code, const std::string& text) {
+Text logLine(int32_t code, const Text& text) {
     char digits[11];
-    std::string line(digits, static_cast<size_t>(formatDecimal(code, digits)));
+    Text line(digits, static_cast<size_t>(formatDecimal(code, digits)));
     line += ' ';
     line += text;
     line += "\r\n";
     return line;
 }
 
-bool recordChange(InstallState& state, int32_t code, const std::string& text) {
+bool recordChange(InstallState& state, int32_t code, const Text& text) {
     if (code == RecordCode::FileWritten && isUnderTempPath(state.tempPath, text)) {
         state.tempFiles.push_back(text);
         return false;

@@ -3,7 +3,7 @@
 // product's name. Changes inside the temporary folder are collected for the
 // clean-up after each component instead.
 #include <cstdint>
-#include <string>
+#include "runtime/text.h"
 
 #include "engine/install_state.h"
 #include "engine/record_vocabulary.h"
@@ -13,19 +13,19 @@ namespace saddlebag {
 // Whether `path` lies inside `tempPath` (which has no trailing backslash):
 // compared with slashes as backslashes and case folded, followed by a
 // separator. An empty or drive-only `tempPath` contains nothing.
-bool isUnderTempPath(const std::string& tempPath, const std::string& path);
+bool isUnderTempPath(const Text& tempPath, const Text& path);
 
 // The log text of a registry root: HKLM, HKCR, HKCU or HKCC and a backslash,
 // or "???" (no backslash) for any other root.
-std::string rootKeyPrefix(uint32_t rootKey);
+Text rootKeyPrefix(uint32_t rootKey);
 
 // The log line "%d %s\r\n", whole however long the text is.
-std::string logLine(int32_t code, const std::string& text);
+Text logLine(int32_t code, const Text& text);
 
 // Takes one report of a change: files and directories inside the temporary
 // folder go to the clean-up lists; everything else becomes the newest log line.
 // True when a log line was added (the caller then shows progress and pumps one
 // window message).
-bool recordChange(InstallState& state, int32_t code, const std::string& text);
+bool recordChange(InstallState& state, int32_t code, const Text& text);
 
 }  // namespace saddlebag

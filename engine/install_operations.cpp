@@ -21,7 +21,7 @@ constexpr IID kShellLinkInterface = {0x000214EE, 0x0000, 0x0000, {0xC0, 0, 0, 0,
 constexpr IID kPersistFileInterface = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 // A text of the ANSI code page as a wide string.
-std::vector<wchar_t> toWide(const std::string& text) {
+std::vector<wchar_t> toWide(const Text& text) {
     int count = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
     std::vector<wchar_t> wide(count > 0 ? static_cast<size_t>(count) : 1, L'\0');
     if (count > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), count);
@@ -32,7 +32,7 @@ std::vector<wchar_t> toWide(const std::string& text) {
 class RegistryRootProbe final : public RegistryKeyProbe {
 public:
     explicit RegistryRootProbe(HKEY root) : root_(root) {}
-    bool keyExists(const std::string& keyPath) const override {
+    bool keyExists(const Text& keyPath) const override {
         HKEY key = nullptr;
         if (RegOpenKeyExA(root_, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
         RegCloseKey(key);
@@ -52,7 +52,7 @@ HKEY rootKeyHandle(uint32_t rootKey) {
 
 // The system's text for a Win32 error code or an HRESULT, without the line
 // break it ends with; the number when the system has no text for it.
-std::string systemErrorText(uint32_t error) {
+Text systemErrorText(uint32_t error) {
     char text[512];
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, error, 0, text, sizeof text, nullptr);
@@ -60,16 +60,16 @@ std::string systemErrorText(uint32_t error) {
            (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) {
         --length;
     }
-    if (length > 0) return std::string(text, length);
+    if (length > 0) return Text(text, length);
     static const char kDigits[] = "0123456789ABCDEF";
-    std::string number = "Error 0x";
+    Text number = "Error 0x";
     for (int shift = 28; shift >= 0; shift -= 4) number += kDigits[(error >> shift) & 0xF];
     return number;
 }
 
 // The parts of a path that are no folder to create: nothing, a bare drive,
 // the root "\", and a UNC server or share.
-bool isPathRoot(const std::string& part) {
+bool isPathRoot(const Text& part) {
     if (part.empty() || part == "\\") return true;
     if (part.size() == 2 && part[1] == ':') return true;
     if (part.size() > 2 && part[0] == '\\' && part[1] == '\\') {
@@ -80,26 +80,26 @@ bool isPathRoot(const std::string& part) {
     return false;
 }
 
-bool isDirectory(const std::string& path) {
+bool isDirectory(const Text& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace
 
-void InstallOperations::reportFailure(FailureKind kind, const std::string& path, uint32_t error) {
+void InstallOperations::reportFailure(FailureKind kind, const Text& path, uint32_t error) {
     onFailure(InstallFailure{kind, path, systemErrorText(error)});
 }
 
-void InstallOperations::reportFailure(FailureKind kind, const std::string& path, const char* text) {
+void InstallOperations::reportFailure(FailureKind kind, const Text& path, const char* text) {
     onFailure(InstallFailure{kind, path, text});
 }
 
-void InstallOperations::createParentDirectories(const std::string& path) {
-    std::string copy = path;
+void InstallOperations::createParentDirectories(const Text& path) {
+    Text copy = path;
     for (size_t i = 0; i < copy.size(); ++i) {
         if (copy[i] != '\\' && copy[i] != '/') continue;
-        std::string part = copy.substr(0, i);
+        Text part = copy.substr(0, i);
         if (CreateDirectoryA(part.c_str(), nullptr)) {
             onRecord(RecordCode::DirectoryCreated, part);
         } else {
@@ -112,7 +112,7 @@ void InstallOperations::createParentDirectories(const std::string& path) {
     }
 }
 
-bool InstallOperations::extractEntryToFile(const char* entryName, const std::string& destination) {
+bool InstallOperations::extractEntryToFile(const char* entryName, const Text& destination) {
     createParentDirectories(destination);
     switch (extractEntryChecked(entryName, destination.c_str(), nullptr)) {
         case ExtractResult::Written:
@@ -137,12 +137,10 @@ bool InstallOperations::extractEntryToFile(const char* entryName, const std::str
     return false;
 }
 
-void InstallOperations::createShortcut(const std::string& shortcutFile,
-                                       const std::string& targetPath,
-                                       const std::string& description, const std::string& arguments,
-                                       const std::string& workingDirectory,
-                                       const std::string& iconFile, int32_t iconIndex,
-                                       int32_t showCommand, uint16_t hotkey) {
+void InstallOperations::createShortcut(const Text& shortcutFile, const Text& targetPath,
+                                       const Text& description, const Text& arguments,
+                                       const Text& workingDirectory, const Text& iconFile,
+                                       int32_t iconIndex, int32_t showCommand, uint16_t hotkey) {
     IShellLinkA* link = nullptr;
     HRESULT result = CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER,
                                       kShellLinkInterface, reinterpret_cast<void**>(&link));
@@ -176,19 +174,19 @@ void InstallOperations::createShortcut(const std::string& shortcutFile,
     link->Release();
 }
 
-void InstallOperations::setRegistryValue(uint32_t rootKey, const std::string& text,
-                                         uint32_t valueType, const void* data, uint32_t length) {
+void InstallOperations::setRegistryValue(uint32_t rootKey, const Text& text, uint32_t valueType,
+                                         const void* data, uint32_t length) {
     size_t split = text.rfind('\\');
-    if (split == std::string::npos) return;
-    std::string keyPath = text.substr(0, split);
-    std::string valueName = text.substr(split + 1);
+    if (split == Text::npos) return;
+    Text keyPath = text.substr(0, split);
+    Text valueName = text.substr(split + 1);
     if (valueName == "@") valueName.clear();
 
     HKEY key = nullptr;
     DWORD disposition = 0;
     char emptyClass[] = "";
-    std::string prefix = rootKeyPrefix(rootKey);
-    std::vector<std::string> missingLevels =
+    Text prefix = rootKeyPrefix(rootKey);
+    std::vector<Text> missingLevels =
         missingRegistryKeyLevels(keyPath, RegistryRootProbe(rootKeyHandle(rootKey)));
     LONG error =
         RegCreateKeyExA(rootKeyHandle(rootKey), keyPath.c_str(), 0, emptyClass,
@@ -199,10 +197,10 @@ void InstallOperations::setRegistryValue(uint32_t rootKey, const std::string& te
     }
     // Every level created, outermost first, so that uninstalling removes them all.
     if (disposition == REG_CREATED_NEW_KEY) {
-        for (const std::string& level : missingLevels)
+        for (const Text& level : missingLevels)
             onRecord(RecordCode::RegistryKeyCreated, prefix + level);
     }
-    std::string valuePath = prefix + keyPath + "\\" + valueName;
+    Text valuePath = prefix + keyPath + "\\" + valueName;
     error = RegSetValueExA(key, valueName.c_str(), 0, valueType, static_cast<const BYTE*>(data),
                            length);
     if (error == ERROR_SUCCESS) {
@@ -213,7 +211,7 @@ void InstallOperations::setRegistryValue(uint32_t rootKey, const std::string& te
     RegCloseKey(key);
 }
 
-void InstallOperations::selfRegisterLibrary(const std::string& libraryPath) {
+void InstallOperations::selfRegisterLibrary(const Text& libraryPath) {
     HMODULE library = loadLibraryByFullPath(libraryPath.c_str());
     if (library == nullptr) {
         reportFailure(FailureKind::Library, libraryPath, GetLastError());
@@ -235,8 +233,7 @@ void InstallOperations::selfRegisterLibrary(const std::string& libraryPath) {
     FreeLibrary(library);
 }
 
-void InstallOperations::registerTypeLibrary(const std::string& libraryPath,
-                                            const std::string& helpDirectory) {
+void InstallOperations::registerTypeLibrary(const Text& libraryPath, const Text& helpDirectory) {
     std::vector<wchar_t> wideFile = toWide(libraryPath);
     std::vector<wchar_t> wideHelp = toWide(helpDirectory);
     ITypeLib* library = nullptr;

@@ -19,14 +19,13 @@ void InstallEngine::onFailure(const InstallFailure& failure) {
     failures.push_back(failure);
 }
 
-void InstallEngine::onProgramStarted(const std::string&, const std::string&) {}
+void InstallEngine::onProgramStarted(const Text&, const Text&) {}
 
 int InstallEngine::exitCode() const {
     return failures.empty() ? ExitCode::kSuccess : ExitCode::kInstallFailure;
 }
 
-void InstallEngine::startProgram(const std::string& program, const std::string& arguments,
-                                 bool wait) {
+void InstallEngine::startProgram(const Text& program, const Text& arguments, bool wait) {
     if (launchProgram(program, arguments, wait)) {
         onProgramStarted(program, arguments);
     } else {
@@ -72,7 +71,7 @@ void InstallEngine::executeComponentActions(int component) {
     }
 }
 
-void InstallEngine::runRecord(const std::string& key, const uint8_t* bytes, uint32_t size) {
+void InstallEngine::runRecord(const Text& key, const uint8_t* bytes, uint32_t size) {
     ActionRecord record;
     // A record shorter than its fields or with a text missing its NUL is
     // skipped; the component goes on with the next one.
@@ -80,8 +79,8 @@ void InstallEngine::runRecord(const std::string& key, const uint8_t* bytes, uint
 
     switch (record.type) {
         case RecordType::File: {
-            std::string destination = expandVariables(record.destination);
-            std::string contentKey = key + keys::kFileContentSuffix;
+            Text destination = expandVariables(record.destination);
+            Text contentKey = key + keys::kFileContentSuffix;
             const ArchiveEntry* content = findEntry(contentKey.c_str());
             if (content == nullptr) return;
             uint32_t contentSize = content->size;
@@ -107,16 +106,16 @@ void InstallEngine::runRecord(const std::string& key, const uint8_t* bytes, uint
                                 expandVariables(record.helpDirectory));
             break;
         case RecordType::RegistryValue: {
-            std::string data = prepareRegistryData(
-                record.valueType, record.data,
-                [this](const std::string& text) { return expandVariables(text); });
+            Text data =
+                prepareRegistryData(record.valueType, record.data,
+                                    [this](const Text& text) { return expandVariables(text); });
             setRegistryValue(record.rootKey, expandVariables(record.keyText), record.valueType,
                              data.data(), static_cast<uint32_t>(data.size()));
             break;
         }
         case RecordType::RunProgram: {
-            std::string program = expandVariables(record.program);
-            std::string arguments = expandVariables(record.arguments);
+            Text program = expandVariables(record.program);
+            Text arguments = expandVariables(record.arguments);
             if (record.deferred == 0) {
                 startProgram(program, arguments, true);
             } else {
@@ -138,7 +137,7 @@ void InstallEngine::runRecord(const std::string& key, const uint8_t* bytes, uint
 }
 
 void InstallEngine::removeTemporaryItems() {
-    for (const std::string& file : tempFiles) DeleteFileA(file.c_str());
+    for (const Text& file : tempFiles) DeleteFileA(file.c_str());
     tempFiles.clear();
     // A parent is always recorded before its children: remove deepest first.
     for (auto it = tempDirs.rbegin(); it != tempDirs.rend(); ++it) RemoveDirectoryA(it->c_str());

@@ -4,9 +4,9 @@
 // Plain data; the installation context holds it and every part of the engine
 // reads and writes the fields directly.
 #include <cstdint>
-#include <string>
 #include <utility>
 #include <vector>
+#include "runtime/text.h"
 
 #include "engine/install_failure.h"
 #include "engine/variables.h"
@@ -14,26 +14,26 @@
 namespace saddlebag {
 
 struct Component {
-    std::string name;
-    std::string description;
+    Text name;
+    Text description;
     bool visible = false;
     bool selected = false;
 };
 
 struct DeferredRun {
-    std::string program;
-    std::string arguments;
+    Text program;
+    Text arguments;
 };
 
 // The log text under construction, newest line first. Lines are kept in the
 // order they came and joined once, so a long installation stays linear.
 class InstallLog {
 public:
-    void prepend(std::string line) { lines_.push_back(std::move(line)); }
-    std::string text() const {
-        std::string joined;
+    void prepend(Text line) { lines_.push_back(std::move(line)); }
+    Text text() const {
+        Text joined;
         size_t total = 0;
-        for (const std::string& line : lines_) total += line.size();
+        for (const Text& line : lines_) total += line.size();
         joined.reserve(total);
         for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) joined += *it;
         return joined;
@@ -41,24 +41,24 @@ public:
     bool empty() const { return lines_.empty(); }
 
 private:
-    std::vector<std::string> lines_;
+    std::vector<Text> lines_;
 };
 
 struct InstallState {
     int32_t languageIndex = 0;
     int32_t dialogNumber = 0;
     InstallLog logText;
-    std::vector<std::string> tempFiles;
-    std::vector<std::string> tempDirs;
+    std::vector<Text> tempFiles;
+    std::vector<Text> tempDirs;
     std::vector<DeferredRun> deferredRuns;
     VariableTable variableTable;
-    std::string productPath;
-    std::string programGroupPath;
-    std::string productName;
-    std::string productVersion;
-    std::string companyName;
-    std::string tempPath;  // no trailing backslash
-    std::string addedFolder;
+    Text productPath;
+    Text programGroupPath;
+    Text productName;
+    Text productVersion;
+    Text companyName;
+    Text tempPath;  // no trailing backslash
+    Text addedFolder;
     std::vector<Component> components;
     bool silent = false;
     bool fixedProductPath = false;
@@ -69,13 +69,13 @@ struct InstallState {
     // Every operation that failed, in the order they happened.
     std::vector<InstallFailure> failures;
     // The operation log asked for on the command line; empty without one.
-    std::string operationLogPath;
+    Text operationLogPath;
 
     ProductValues productValues() const {
         return ProductValues{productPath, programGroupPath, productName, companyName,
                              productVersion};
     }
-    std::string expandVariables(const std::string& text) const {
+    Text expandVariables(const Text& text) const {
         return saddlebag::expandVariables(text, productValues(), variableTable);
     }
 };

@@ -4,15 +4,15 @@
 
 namespace saddlebag {
 
-std::string logDigestOf(const std::string& logText) {
+Text logDigestOf(const Text& logText) {
     char hex[Sha256::kHexSize];
     sha256Hex(reinterpret_cast<const uint8_t*>(logText.data()), logText.size(), hex);
     return hex;
 }
 
-LogDigestCheck checkLogDigest(const std::string& logText, const std::string& storedDigest) {
+LogDigestCheck checkLogDigest(const Text& logText, const Text& storedDigest) {
     if (storedDigest.empty()) return LogDigestCheck::NotStored;
-    std::string expected = logDigestOf(logText);
+    Text expected = logDigestOf(logText);
     if (storedDigest.size() != expected.size()) return LogDigestCheck::Differs;
     for (size_t i = 0; i < expected.size(); ++i) {
         char c = storedDigest[i];

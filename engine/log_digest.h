@@ -4,7 +4,7 @@
 // administrators may change), and the uninstaller refuses a log that no
 // longer matches it. The value's own log line is part of the digested text,
 // so uninstalling removes the value like any other.
-#include <string>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
@@ -16,12 +16,12 @@ constexpr char kUninstallKeyPrefix[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVer
 constexpr char kLogDigestValueName[] = "SaddlebagLogDigest";
 
 // The value's text for a log text.
-std::string logDigestOf(const std::string& logText);
+Text logDigestOf(const Text& logText);
 
 enum class LogDigestCheck { Matches, Differs, NotStored };
 
 // Compares the stored value (empty when there is none) with the log text. Case
 // is ignored in the hexadecimal digits; anything else that differs fails.
-LogDigestCheck checkLogDigest(const std::string& logText, const std::string& storedDigest);
+LogDigestCheck checkLogDigest(const Text& logText, const Text& storedDigest);
 
 }  // namespace saddlebag

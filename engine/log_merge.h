@@ -3,7 +3,7 @@
 // the new installation does not repeat (a key that existed this time because
 // the first installation made it, a file of a component not chosen now) must
 // still be undone, so they follow the new lines in the log that is written.
-#include <string>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
@@ -14,7 +14,6 @@ namespace saddlebag {
 // `earlierDigest`, the digest its installation stored (read before this
 // installation replaces it): the new digest must not vouch for lines someone
 // added since. An earlier log of another product is not merged either.
-std::string mergeReinstallLog(const std::string& newText, const std::string& earlierText,
-                              const std::string& earlierDigest);
+Text mergeReinstallLog(const Text& newText, const Text& earlierText, const Text& earlierDigest);
 
 }  // namespace saddlebag

@@ -16,7 +16,7 @@ void readProductSettings(PayloadArchive& payload, InstallState& state) {
     state.addedFolder =
         trimBackslashes(state.expandVariables(payload.readText(keys::kAddedFolder)), true, true);
 
-    std::string flags = payload.readText(keys::kFlags);
+    Text flags = payload.readText(keys::kFlags);
     if (!flags.empty()) {
         auto low = static_cast<uint8_t>(flags[0]);
         state.fixedProductPath = (low & 0x2) == 0;

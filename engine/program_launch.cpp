@@ -4,9 +4,9 @@
 
 namespace saddlebag {
 
-bool launchProgram(const std::string& program, const std::string& arguments, bool wait) {
+bool launchProgram(const Text& program, const Text& arguments, bool wait) {
     // Quoted program, one space, the arguments: whole, however long.
-    std::string line = "\"" + program + "\" " + arguments;
+    Text line = "\"" + program + "\" " + arguments;
     std::vector<char> commandLine(line.begin(), line.end());
     commandLine.push_back('\0');
     STARTUPINFOA startup = {};

@@ -2,15 +2,15 @@
 // When one registry value creates several key levels at once, each level
 // created gets its own log line, so that uninstalling removes them all, the
 // deepest first.
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
 // Answers whether a key exists under the root being written to.
 class RegistryKeyProbe {
 public:
-    virtual bool keyExists(const std::string& keyPath) const = 0;
+    virtual bool keyExists(const Text& keyPath) const = 0;
 
 protected:
     // Probes are not deleted through this interface.
@@ -19,12 +19,11 @@ protected:
 
 // Every level of `keyPath` from the outermost: A, A\B, A\B\C. Empty parts (a
 // doubled or trailing backslash) make no level of their own.
-std::vector<std::string> registryKeyLevels(const std::string& keyPath);
+std::vector<Text> registryKeyLevels(const Text& keyPath);
 
 // The levels of `keyPath` that do not exist yet, outermost first: the key
 // paths to log with code 5, in that order, once the key has been created.
 // Asked before creating it; a level below a missing one is missing too.
-std::vector<std::string> missingRegistryKeyLevels(const std::string& keyPath,
-                                                  const RegistryKeyProbe& probe);
+std::vector<Text> missingRegistryKeyLevels(const Text& keyPath, const RegistryKeyProbe& probe);
 
 }  // namespace saddlebag

@@ -7,9 +7,9 @@
 
 namespace saddlebag {
 
-std::string specialFolderPath(int folder) {
+Text specialFolderPath(int folder) {
     LPITEMIDLIST items = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, folder, &items))) return std::string();
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, folder, &items))) return Text();
     char path[1040] = {};
     bool found = SHGetPathFromIDListA(items, path) != 0;
     IMalloc* allocator = nullptr;
@@ -17,18 +17,18 @@ std::string specialFolderPath(int folder) {
         allocator->Free(items);
         allocator->Release();
     }
-    return found ? std::string(path) : std::string();
+    return found ? Text(path) : Text();
 }
 
 namespace {
 
-std::string folderOr(int first, int second) {
-    std::string path = specialFolderPath(first);
+Text folderOr(int first, int second) {
+    Text path = specialFolderPath(first);
     return path.empty() ? specialFolderPath(second) : path;
 }
 
-std::string programFilesFolder() {
-    std::string path = specialFolderPath(CSIDL_PROGRAM_FILES);
+Text programFilesFolder() {
+    Text path = specialFolderPath(CSIDL_PROGRAM_FILES);
     if (!path.empty()) return path;
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
@@ -38,15 +38,15 @@ std::string programFilesFolder() {
         LONG result = RegQueryValueExA(key, "ProgramFilesDir", nullptr, nullptr,
                                        reinterpret_cast<BYTE*>(value), &size);
         RegCloseKey(key);
-        if (result == ERROR_SUCCESS) return std::string(value);
+        if (result == ERROR_SUCCESS) return Text(value);
     }
     return "C:\\Program Files";
 }
 
-std::string systemText(UINT(WINAPI* query)(LPSTR, UINT)) {
+Text systemText(UINT(WINAPI* query)(LPSTR, UINT)) {
     char buffer[260] = {};
     UINT n = query(buffer, sizeof buffer);
-    return n < sizeof buffer ? std::string(buffer, n) : std::string();
+    return n < sizeof buffer ? Text(buffer, n) : Text();
 }
 
 }  // namespace
@@ -67,11 +67,10 @@ void buildVariableTable(InstallState& state) {
 
     char temp[260] = {};
     DWORD n = GetTempPathA(sizeof temp, temp);
-    state.tempPath =
-        trimBackslashes(n < sizeof temp ? std::string(temp, n) : std::string(), false, true);
+    state.tempPath = trimBackslashes(n < sizeof temp ? Text(temp, n) : Text(), false, true);
     table.addVariable("${TempPath}", state.tempPath);
 
-    std::string programs = programFilesFolder();
+    Text programs = programFilesFolder();
     table.addVariable("${ProgramsPath}", programs);
     table.addVariable("${CommonFiles}", programs + "\\Common Files");
 }

@@ -1,12 +1,12 @@
 #pragma once
-#include <string>
+#include "runtime/text.h"
 
 #include "engine/install_state.h"
 
 namespace saddlebag {
 
 // The file-system path of a shell special folder, or empty text.
-std::string specialFolderPath(int folder);
+Text specialFolderPath(int folder);
 
 // Fills the placeholder table with the system's folders and sets tempPath.
 void buildVariableTable(InstallState& state);

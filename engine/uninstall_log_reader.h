@@ -4,30 +4,30 @@
 // code and text have the form the installer writes; any other line is kept
 // as not understood, so that nothing is ever guessed at.
 #include <cstdint>
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
 struct LogRecord {
     int32_t code = 0;  // a RecordCode, or 0 when the line is not understood
-    std::string text;  // the text after the code, or the whole line when not understood
+    Text text;         // the text after the code, or the whole line when not understood
 };
 
 struct ReadLog {
-    std::string productName;
+    Text productName;
     std::vector<LogRecord> records;  // newest first, as in the file
 };
 
 // Splits `text` at CR LF (a last line without one counts too). The code 1
 // text may itself hold line breaks: lines that are not understood directly
 // after it belong to it.
-ReadLog readUninstallLog(const std::string& text);
+ReadLog readUninstallLog(const Text& text);
 
 // The record for one line; code 0 when the line is not understood. Paths
 // (codes 2, 3, 4) must be absolute (a drive and backslash, or a UNC name),
 // registry texts (5, 6) must begin with HKLM\, HKCR\, HKCU\ or HKCC\ and name
 // a key, and a type library (7) must be a braced GUID.
-LogRecord readLogLine(const std::string& line);
+LogRecord readLogLine(const Text& line);
 
 }  // namespace saddlebag

@@ -20,18 +20,18 @@ constexpr uint32_t kLocalMachine = 0x80000002;
 constexpr char kUninstallKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${ProductName}\\";
 
-std::string readWholeFile(const std::string& path) {
+Text readWholeFile(const Text& path) {
     MappedFile file;
-    if (!file.openExisting(path.c_str(), false)) return std::string();
-    return std::string(reinterpret_cast<const char*>(file.view()), file.size());
+    if (!file.openExisting(path.c_str(), false)) return Text();
+    return Text(reinterpret_cast<const char*>(file.view()), file.size());
 }
 
 // A REG_SZ value under HKLM; empty when it is missing or of another type.
-std::string readMachineText(const std::string& keyPath, const char* valueName) {
+Text readMachineText(const Text& keyPath, const char* valueName) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS) {
-        return std::string();
+        return Text();
     }
     char data[128];
     DWORD type = 0;
@@ -39,12 +39,12 @@ std::string readMachineText(const std::string& keyPath, const char* valueName) {
     LONG result =
         RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
-    if (result != ERROR_SUCCESS || type != REG_SZ) return std::string();
+    if (result != ERROR_SUCCESS || type != REG_SZ) return Text();
     data[size] = '\0';
     return data;
 }
 
-void writeMachineText(const std::string& keyPath, const char* valueName, const std::string& text) {
+void writeMachineText(const Text& keyPath, const char* valueName, const Text& text) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_SET_VALUE, &key) !=
         ERROR_SUCCESS) {
@@ -58,32 +58,32 @@ void writeMachineText(const std::string& keyPath, const char* valueName, const s
 }  // namespace
 
 void InstallEngine::registerUninstaller(const char* logName) {
-    std::string key = expandVariables(kUninstallKey);
-    std::string keyPath = key.substr(0, key.size() - 1);
-    std::string logPath = productPath + "\\" + logName;
+    Text key = expandVariables(kUninstallKey);
+    Text keyPath = key.substr(0, key.size() - 1);
+    Text logPath = productPath + "\\" + logName;
     // An earlier installation's log and digest, read before either is replaced.
-    std::string earlierLog = readWholeFile(logPath);
-    std::string earlierDigest = readMachineText(keyPath, kLogDigestValueName);
+    Text earlierLog = readWholeFile(logPath);
+    Text earlierDigest = readMachineText(keyPath, kLogDigestValueName);
 
     // Both paths are quoted: unquoted, a destination with spaces would let
     // Windows start another program (C:\Program.exe) in the uninstaller's place.
-    std::string command = expandVariables("\"${UninstallCommand}\" \"${UninstallLog}\"");
+    Text command = expandVariables("\"${UninstallCommand}\" \"${UninstallLog}\"");
     setRegistryValue(kLocalMachine, key + "UninstallString", kRegSz, command.c_str(),
                      static_cast<uint32_t>(command.size() + 1));
     // Logged before the log is complete: the digest covers its own line.
     onRecord(RecordCode::RegistryValueSet, "HKLM\\" + key + kLogDigestValueName);
-    std::string name = expandVariables("${ProductName}");
+    Text name = expandVariables("${ProductName}");
     setRegistryValue(kLocalMachine, key + "DisplayName", kRegSz, name.c_str(),
                      static_cast<uint32_t>(name.size() + 1));
 
     extractEntryToFile(keys::kUninstaller, productPath + "\\uninst.exe");
     createParentDirectories(logPath);
     onRecord(RecordCode::FileWritten, logPath);
-    std::string preamble = readText(keys::kUninstallerPreamble);
+    Text preamble = readText(keys::kUninstallerPreamble);
     if (!preamble.empty()) onRecord(RecordCode::UninstallerText, preamble);
     logText.prepend(productName + "\r\n");
 
-    std::string text = mergeReinstallLog(logText.text(), earlierLog, earlierDigest);
+    Text text = mergeReinstallLog(logText.text(), earlierLog, earlierDigest);
     {
         MappedFile log(logPath.c_str(), static_cast<uint32_t>(text.size()));
         if (log.isOpen()) {

@@ -7,8 +7,7 @@
 
 namespace saddlebag {
 
-void replaceAll(std::string& text, const std::string& placeholder, const std::string& value,
-                size_t limit) {
+void replaceAll(Text& text, const Text& placeholder, const Text& value, size_t limit) {
     if (placeholder.empty() || text.size() < placeholder.size()) return;
     // Built into a new string: replacing in place would move the rest of the
     // text at every hit.
@@ -16,7 +15,7 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
     const bool grows = value.size() > placeholder.size();
     const size_t growth = grows ? value.size() - placeholder.size() : 0;
     size_t finalSize = text.size();
-    std::string result;
+    Text result;
     size_t copiedTo = 0;
     size_t at = 0;
     bool replaced = false;
@@ -36,13 +35,12 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
         }
     }
     if (!replaced) return;
-    result.append(text, copiedTo, std::string::npos);
+    result.append(text, copiedTo, Text::npos);
     text = std::move(result);
 }
 
-std::string expandVariables(const std::string& text, const ProductValues& product,
-                            const VariableTable& table) {
-    std::string result = text;
+Text expandVariables(const Text& text, const ProductValues& product, const VariableTable& table) {
+    Text result = text;
     replaceAll(result, "${UninstallCommand}", "${ProductPath}\\Uninst.exe");
     replaceAll(result, "${UninstallLog}", "${ProductPath}\\Uninst.log");
     replaceAll(result, "${ProductMenu}", product.programGroupPath);

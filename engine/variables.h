@@ -1,8 +1,8 @@
 #pragma once
 // Placeholders ("${Name}") in payload texts and their expansion.
 #include <cstddef>
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
@@ -19,18 +19,18 @@ constexpr size_t kExpandedTextLimit = 32 * 1024;
 // would make the text longer than `limit` (or than the text already is, when
 // it is longer) is not made: that occurrence stays as written. Linear in the
 // sizes of the text and the result.
-void replaceAll(std::string& text, const std::string& placeholder, const std::string& value,
+void replaceAll(Text& text, const Text& placeholder, const Text& value,
                 size_t limit = kExpandedTextLimit);
 
 struct Variable {
-    std::string placeholder;
-    std::string value;
+    Text placeholder;
+    Text value;
 };
 
 // Folder placeholders, applied in the order they were added.
 class VariableTable {
 public:
-    void addVariable(std::string placeholder, std::string value) {
+    void addVariable(Text placeholder, Text value) {
         pairs_.push_back(Variable{std::move(placeholder), std::move(value)});
     }
     const std::vector<Variable>& pairs() const { return pairs_; }
@@ -41,17 +41,16 @@ private:
 
 // The product values read at the moment of expansion.
 struct ProductValues {
-    const std::string& productPath;
-    const std::string& programGroupPath;
-    const std::string& productName;
-    const std::string& companyName;
-    const std::string& productVersion;
+    const Text& productPath;
+    const Text& programGroupPath;
+    const Text& productName;
+    const Text& companyName;
+    const Text& productVersion;
 };
 
 // One pass: the seven product replacements, then the table in order. Text that
 // a step inserts is expanded only by the steps after it. The result is at most
 // kExpandedTextLimit bytes, or as long as `text` when that is longer.
-std::string expandVariables(const std::string& text, const ProductValues& product,
-                            const VariableTable& table);
+Text expandVariables(const Text& text, const ProductValues& product, const VariableTable& table);
 
 }  // namespace saddlebag

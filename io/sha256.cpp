@@ -20,9 +20,14 @@ uint32_t rotateRight(uint32_t x, int n) {
 }
 }  // namespace
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+// A named constant, copied: the compiler keeps an initialiser list in writable
+// data, which takes a section of its own in the installer programs.
+constexpr uint32_t kInitialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+Sha256::Sha256() {
+    for (int i = 0; i < 8; ++i) state_[i] = kInitialState[i];
+}
 
 void Sha256::compressBlock(const uint8_t* block) {
     uint32_t w[64];

@@ -106,7 +106,7 @@ bool readDirectoryRecord(ByteSource& source, ArchiveEntry* out) {
     return true;
 }
 
-void appendDirectoryRecord(const ArchiveEntry& entry, std::string* out) {
+void appendDirectoryRecord(const ArchiveEntry& entry, Text* out) {
     uint8_t bytes[kRecordFixedSize - 2];
     uint8_t lengthBytes[2];
     storeLe16(lengthBytes, static_cast<uint16_t>(entry.name.size()));

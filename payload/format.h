@@ -10,7 +10,7 @@
 // directory stream and the trailer so that the file's length is a multiple of
 // 8, which signing tools need; readers ignore those bytes.
 #include <cstdint>
-#include <string>
+#include "runtime/text.h"
 
 #include "io/byte_source.h"
 
@@ -83,7 +83,7 @@ constexpr uint32_t BlockSortedStream = Compressed | BlockSorted;
 }  // namespace EntryFlag
 
 struct ArchiveEntry {
-    std::string name;  // all stored bytes, a zero byte included
+    Text name;  // all stored bytes, a zero byte included
     uint32_t offset = 0;
     uint32_t storedSize = 0;
     uint32_t size = 0;
@@ -102,7 +102,7 @@ constexpr uint32_t kLargestRecordSize = kRecordFixedSize + kMaxNameLength;
 // name length is negative; `out` is then unspecified.
 bool readDirectoryRecord(ByteSource& source, ArchiveEntry* out);
 // Appends one record to `out`; the name must be at most kMaxNameLength bytes.
-void appendDirectoryRecord(const ArchiveEntry& entry, std::string* out);
+void appendDirectoryRecord(const ArchiveEntry& entry, Text* out);
 
 // The solid block: found as "~", stored by writers under an 8-byte name that
 // holds a zero byte, so that only "~" counts for lookups.

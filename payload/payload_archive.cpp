@@ -131,7 +131,7 @@ bool PayloadArchive::loadDirectory(ByteSource& source) {
     for (uint32_t i = 0; i < count; ++i) {
         ArchiveEntry entry;
         if (!readDirectoryRecord(recordSource, &entry)) return false;
-        nameIndex_.push_back(IndexedName{std::string(entry.name.c_str()), i});
+        nameIndex_.push_back(IndexedName{Text(entry.name.c_str()), i});
         entries_.push_back(std::move(entry));
     }
     // A writer that stores CRCs fills the directory exactly: left-over bytes
@@ -146,7 +146,7 @@ bool PayloadArchive::loadDirectory(ByteSource& source) {
 // stack; the comparisons and swaps are those of the plain recursive form.
 void PayloadArchive::sortIndex(int32_t lo, int32_t hi) {
     while (lo < hi) {
-        std::string pivot = nameIndex_[static_cast<size_t>((lo + hi) / 2)].name;
+        Text pivot = nameIndex_[static_cast<size_t>((lo + hi) / 2)].name;
         int32_t i = lo;
         int32_t j = hi;
         while (i <= j) {
@@ -259,11 +259,11 @@ EntryBuffer PayloadArchive::readEntry(const char* name, uint32_t* sizeOut) {
     return buffer;
 }
 
-std::string PayloadArchive::readText(const char* name) {
+Text PayloadArchive::readText(const char* name) {
     uint32_t size = 0;
     EntryBuffer buffer = readEntry(name, &size);
-    if (!buffer) return std::string();
-    return std::string(reinterpret_cast<const char*>(buffer.get()), size);
+    if (!buffer) return Text();
+    return Text(reinterpret_cast<const char*>(buffer.get()), size);
 }
 
 bool PayloadArchive::extractEntry(const char* name, const char* path, uint32_t* sizeOut) {

@@ -4,8 +4,8 @@
 // text, or written out to files, reporting progress while it decodes.
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 #include "codec/block_decoder.h"
 #include "io/byte_source.h"
@@ -45,7 +45,7 @@ public:
     // entry is missing or cannot be read. `sizeOut` may be null.
     EntryBuffer readEntry(const char* name, uint32_t* sizeOut);
     // The content as text of exactly `size` bytes; empty when unreadable.
-    std::string readText(const char* name);
+    Text readText(const char* name);
     // Writes the entry to a new file at `path`. False when it is missing,
     // unreadable, or cannot be written completely; no partial file remains.
     bool extractEntry(const char* name, const char* path, uint32_t* sizeOut);
@@ -90,8 +90,8 @@ private:
         PayloadArchive* archive_;
     };
     struct IndexedName {
-        std::string name;  // up to the first zero byte
-        uint32_t entry;    // index into entries_
+        Text name;       // up to the first zero byte
+        uint32_t entry;  // index into entries_
     };
 
     bool loadDirectory(ByteSource& source);
@@ -106,7 +106,7 @@ private:
     uint32_t dataSpan_ = 0;  // bytes from dataBase_ to the directory
     uint32_t formatWord_ = 0;
     bool opened_ = false;
-    std::string progressName_;
+    Text progressName_;
     const ByteSource* progressSource_ = nullptr;
     EntryBuffer solidCache_;  // the decoded solid block, once a member was read
     uint32_t solidCacheSize_ = 0;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a folder above its own. The layers,
-# bottom to top: io, codec, payload, engine, ui, app; the uninstaller beside
-# app; tools, fuzz, tests and bench on top (they may include any layer).
+# bottom to top: runtime (the installer programs' lean runtime), io, codec,
+# payload, engine, ui, app; the uninstaller beside app; tools, fuzz, tests and bench on top (they may include any layer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-layers=(io codec payload engine ui app)
+layers=(runtime io codec payload engine ui app)
 status=0
 for ((i = 0; i < ${#layers[@]}; i++)); do
   above=("${layers[@]:i+1}" uninstaller tools fuzz tests bench)

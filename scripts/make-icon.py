@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws setup.exe's icon, a saddlebag with a strap, flap and buckle, and
 writes it as resources/setup.ico: a 32 x 32 and a 16 x 16 image, both with a
-palette of 256 colours. Every shape is described in unit coordinates so that
+palette of 16 colours (the drawing uses seven, and four bits a pixel take half
+the room of eight in every installer). Every shape is described in unit coordinates so that
 both sizes come from one drawing.
 
 Usage: scripts/make-icon.py [OUTPUT]"""
@@ -9,6 +10,8 @@ import struct
 import sys
 from pathlib import Path
 
+BITS = 4
+COLOURS = 1 << BITS
 PALETTE = [
     (0, 0, 0),        # 0: unused behind the transparency mask
     (62, 36, 16),     # 1: outline
@@ -74,14 +77,17 @@ def image(size):
     for py in range(size):
         rows.append([colour_at((px + 0.5) * step, (py + 0.5) * step, step) for px in range(size)])
 
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 8, 0, 0, 0, 0, 0, 0)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, BITS, 0, 0, 0, 0, 0, 0)
     palette = b"".join(struct.pack("<BBBB", b, g, r, 0)
-                       for r, g, b in PALETTE + [(0, 0, 0)] * (256 - len(PALETTE)))
+                       for r, g, b in PALETTE + [(0, 0, 0)] * (COLOURS - len(PALETTE)))
     pixels = bytearray()
     mask = bytearray()
     mask_stride = ((size + 31) // 32) * 4
     for row in reversed(rows):  # bottom-up
-        pixels += bytes(c or 0 for c in row)
+        indices = [c or 0 for c in row]
+        # Two pixels a byte, the left one in the high half; rows padded to 4 bytes.
+        packed = bytes((indices[px] << 4) | indices[px + 1] for px in range(0, size, 2))
+        pixels += packed + bytes(-len(packed) % 4)
         bits = bytearray(mask_stride)
         for px, c in enumerate(row):
             if c is None:
@@ -96,7 +102,7 @@ def main():
     data = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, bits in images:
-        data += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 8, len(bits), offset)
+        data += struct.pack("<BBBBHHII", size, size, COLOURS, 0, 1, BITS, len(bits), offset)
         offset += len(bits)
     data += b"".join(bits for _, bits in images)
     out.write_bytes(data)

@@ -15,7 +15,7 @@ namespace saddlebag {
 
 namespace {
 
-std::string windowText(HWND window) {
+Text windowText(HWND window) {
     int length = GetWindowTextLengthA(window);
     std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
     GetWindowTextA(window, text.data(), length + 1);
@@ -48,14 +48,14 @@ bool WizardDialog::validateSettings() {
 
 void WizardDialog::refreshSpace() {
     EnableWindow(GetDlgItem(dialogWindow, control::kOk), validateSettings() ? TRUE : FALSE);
-    std::string line = fillSpaceLine(localizedString(message::kSpaceLine),
-                                     formatSize(static_cast<uint32_t>(requiredKb)),
-                                     formatSize(static_cast<uint32_t>(availableKb)));
+    Text line = fillSpaceLine(localizedString(message::kSpaceLine),
+                              formatSize(static_cast<uint32_t>(requiredKb)),
+                              formatSize(static_cast<uint32_t>(availableKb)));
     SetDlgItemTextA(dialogWindow, control::kSpaceLine, line.c_str());
 }
 
-int32_t WizardDialog::freeSpaceKb(const std::string& path) {
-    std::string root = freeSpaceRoot(path);
+int32_t WizardDialog::freeSpaceKb(const Text& path) {
+    Text root = freeSpaceRoot(path);
     FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA");
     if (found != nullptr) {
         auto query = reinterpret_cast<FreeSpaceEx>(reinterpret_cast<void*>(found));
@@ -75,9 +75,9 @@ int32_t WizardDialog::freeSpaceKb(const std::string& path) {
 }
 
 void WizardDialog::onBrowse() {
-    std::string title = localizedString(message::kBrowseTitle);
+    Text title = localizedString(message::kBrowseTitle);
     // The browser starts at the folder the edit shows, typed or not.
-    std::string folder = windowText(GetDlgItem(dialogWindow, control::kDestination));
+    Text folder = windowText(GetDlgItem(dialogWindow, control::kDestination));
     if (!browseForFolder(title, folder, dialogWindow)) return;
     productPath = trimBackslashes(folder, false, true);
     if (!addedFolder.empty()) productPath += "\\" + addedFolder;
@@ -85,7 +85,7 @@ void WizardDialog::onBrowse() {
     SetDlgItemTextA(dialogWindow, control::kDestination, productPath.c_str());
 }
 
-bool WizardDialog::browseForFolder(const std::string& title, std::string& destination, HWND owner) {
+bool WizardDialog::browseForFolder(const Text& title, Text& destination, HWND owner) {
     BROWSEINFOA info{};
     info.hwndOwner = owner;
     info.pidlRoot = nullptr;

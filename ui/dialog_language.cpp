@@ -17,7 +17,7 @@ BOOL CALLBACK applyTextToChild(HWND window, LPARAM context) {
 void WizardDialog::fillLanguageList() {
     HWND list = GetDlgItem(dialogWindow, control::kLanguageList);
     for (int32_t n = 0;; ++n) {
-        std::string name = readText(languageNameKey(n).c_str());
+        Text name = readText(languageNameKey(n).c_str());
         if (name.empty()) return;
         LRESULT position =
             SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
@@ -54,7 +54,7 @@ void WizardDialog::chooseStartLanguage() {
     }
 }
 
-std::string WizardDialog::localizedString(int number) {
+Text WizardDialog::localizedString(int number) {
     return readText(languageMessageKey(languageIndex, number).c_str());
 }
 
@@ -72,7 +72,7 @@ void WizardDialog::onLanguageSelected() {
 void WizardDialog::applyControlText(HWND window) {
     int id = GetDlgCtrlID(window);
     if (id == -1) return;
-    std::string text = readText(controlTextKey(languageIndex, dialogNumber, id).c_str());
+    Text text = readText(controlTextKey(languageIndex, dialogNumber, id).c_str());
     if (text.empty()) return;
     SetWindowTextA(window, expandVariables(text).c_str());
 }

@@ -10,7 +10,7 @@ namespace saddlebag {
 
 namespace {
 // What edits 207 and 235 give when read: at most 259 characters.
-std::string controlText(HWND dialog, int id) {
+Text controlText(HWND dialog, int id) {
     char text[260] = {};
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
@@ -26,7 +26,7 @@ void makeDefaultButton(HWND dialog, int shown, int hidden) {
 }  // namespace
 
 void WizardDialog::fillContent() {
-    std::string caption = productName;
+    Text caption = productName;
     if (!companyName.empty()) caption += " - " + companyName;
     SetWindowTextA(dialogWindow, caption.c_str());
 
@@ -43,7 +43,7 @@ void WizardDialog::fillContent() {
     SetDlgItemTextA(dialogWindow, control::kDestination, productPath.c_str());
     fillProgramGroups();
 
-    std::string license = readText(keys::kLicense);
+    Text license = readText(keys::kLicense);
     if (!license.empty()) {
         streamLicense(control::kLicenseText, license);
         showGroup(kSettingsGroup, false);

@@ -13,22 +13,22 @@ namespace {
 constexpr size_t kFailuresShown = 5;
 }  // namespace
 
-std::string WizardDialog::failureText(int number) {
+Text WizardDialog::failureText(int number) {
     // A damaged solid block would decode into garbage: its texts are not used.
     const ArchiveEntry* texts = findEntry(keys::kSolidBlock);
-    std::string text;
+    Text text;
     if (texts != nullptr && storedBytesMatch(*texts)) text = localizedString(number);
     return text.empty() ? englishFailureText(number) : text;
 }
 
-std::string WizardDialog::incompleteText() {
+Text WizardDialog::incompleteText() {
     IncompleteTexts texts{failureText(failure_text::kIncomplete),
                           failureText(failure_text::kMoreFailures),
                           failureText(failure_text::kLogHint)};
     return incompleteMessage(texts, failures, kFailuresShown, operationLogPath);
 }
 
-void WizardDialog::showStartMessage(const std::string& text) {
+void WizardDialog::showStartMessage(const Text& text) {
     const char* caption = productName.empty() ? "Setup" : productName.c_str();
     MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONERROR);
 }
@@ -38,7 +38,7 @@ void WizardDialog::showDamagedMessage() {
     showStartMessage(failureText(failure_text::kDamaged));
 }
 
-void WizardDialog::showBadSwitchMessage(const std::string& badSwitch) {
+void WizardDialog::showBadSwitchMessage(const Text& badSwitch) {
     startLanguage();
     showStartMessage(substituteFirst(failureText(failure_text::kBadSwitch), "%s", badSwitch));
 }

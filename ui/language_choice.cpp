@@ -11,9 +11,9 @@ constexpr uint16_t kUsEnglish = 1033;
 
 int32_t findLanguageNumber(PayloadArchive& payload, uint16_t languageId) {
     char digits[11];
-    std::string wanted(digits, static_cast<size_t>(formatDecimal(languageId, digits)));
+    Text wanted(digits, static_cast<size_t>(formatDecimal(languageId, digits)));
     for (int32_t n = 0;; ++n) {
-        std::string id = payload.readText(languageIdKey(n).c_str());
+        Text id = payload.readText(languageIdKey(n).c_str());
         if (id.empty()) return -1;
         if (id == wanted) return n;
     }

@@ -12,7 +12,7 @@
 
 namespace saddlebag {
 
-void WizardDialog::streamLicense(int controlId, const std::string& text) {
+void WizardDialog::streamLicense(int controlId, const Text& text) {
     LicenseCursor cursor{text.data(), text.size()};
     EDITSTREAM stream{};
     stream.dwCookie = reinterpret_cast<DWORD_PTR>(&cursor);

@@ -4,20 +4,20 @@
 
 namespace saddlebag {
 
-std::string abbreviatePath(const std::string& text, size_t limit) {
+Text abbreviatePath(const Text& text, size_t limit) {
     // Character by character: a trail byte 0x5C is not a backslash.
-    size_t first = std::string::npos;
-    size_t last = std::string::npos;
+    size_t first = Text::npos;
+    size_t last = Text::npos;
     for (size_t at = 0; at < text.size(); at = nextCharacter(text, at)) {
         if (text[at] != '\\') continue;
-        if (first == std::string::npos) first = at;
+        if (first == Text::npos) first = at;
         last = at;
     }
-    if (first == std::string::npos || last - first < 2 || text.size() < limit) return text;
+    if (first == Text::npos || last - first < 2 || text.size() < limit) return text;
     return text.substr(0, first + 1) + "..." + text.substr(last);
 }
 
-std::string freeSpaceRoot(const std::string& path) {
+Text freeSpaceRoot(const Text& path) {
     if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
         bool endsInBackslash = false;
         for (size_t at = 0; at < path.size();) {

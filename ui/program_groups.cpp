@@ -8,21 +8,21 @@ namespace saddlebag {
 
 void WizardDialog::fillProgramGroups() {
     HWND combo = GetDlgItem(dialogWindow, control::kProgramGroupCombo);
-    std::string added = expandVariables(readText(keys::kAddedMenu));
+    Text added = expandVariables(readText(keys::kAddedMenu));
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(added.c_str()));
 
     const char* base =
         readText(keys::kUserMenu) == "0" ? "${CommonProgramsMenu}\\" : "${UserProgramsMenu}\\";
     programGroupPath = base;
-    std::string pattern = expandVariables(std::string(base) + "*");
+    Text pattern = expandVariables(Text(base) + "*");
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = found.cFileName;
+            Text name = found.cFileName;
             if (name == "." || name == "..") continue;
             if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
-            std::string entry = name + "\\" + added;
+            Text entry = name + "\\" + added;
             SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
         } while (FindNextFileA(search, &found));
         FindClose(search);

@@ -2,8 +2,8 @@
 // Whether the installation may start: a destination, enough free space on its
 // drive, and at least one selected component.
 #include <cstdint>
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 #include "engine/install_state.h"
 
@@ -23,8 +23,7 @@ struct SpaceFigures {
 // wrap as signed 32-bit counts do.
 template <typename SizeKb, typename FreeKb>
 bool decideSettings(const std::vector<Component>& components, bool noUninstaller,
-                    const std::string& destination, SizeKb sizeKb, FreeKb freeKb,
-                    SpaceFigures* figures) {
+                    const Text& destination, SizeKb sizeKb, FreeKb freeKb, SpaceFigures* figures) {
     uint32_t required = 0;
     bool anySelected = false;
     for (size_t n = 0; n < components.size(); ++n) {

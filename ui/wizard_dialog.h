@@ -6,7 +6,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
-#include <string>
+#include "runtime/text.h"
 
 #include "engine/install_engine.h"
 
@@ -36,12 +36,12 @@ public:
     // Sets languageIndex to the language the dialog starts in and returns it.
     int32_t startLanguage();
     void chooseStartLanguage();
-    std::string localizedString(int number);
+    Text localizedString(int number);
     void onLanguageSelected();
     void applyControlText(HWND window);
 
     // Licence and logo.
-    void streamLicense(int controlId, const std::string& text);
+    void streamLicense(int controlId, const Text& text);
     static DWORD CALLBACK licenseChunk(DWORD_PTR cookie, LPBYTE buffer, LONG requested,
                                        LONG* delivered);
     HBITMAP loadLogoBitmap(const char* entryName);
@@ -50,9 +50,9 @@ public:
     // installation may start; without a dialog it passes at once.
     bool validateSettings() override;
     void refreshSpace();
-    static int32_t freeSpaceKb(const std::string& path);
+    static int32_t freeSpaceKb(const Text& path);
     void onBrowse();
-    bool browseForFolder(const std::string& title, std::string& destination, HWND owner);
+    bool browseForFolder(const Text& title, Text& destination, HWND owner);
     void fixDestination();
 
     // Program group.
@@ -66,13 +66,13 @@ public:
 
     // What went wrong. Localised string `number` of failure_text, in English
     // when the payload has none or its texts are damaged.
-    std::string failureText(int number);
+    Text failureText(int number);
     // The final message of an installation with failures.
-    std::string incompleteText();
+    Text incompleteText();
     // Messages shown instead of the dialog, in the start language.
     void showDamagedMessage();
-    void showBadSwitchMessage(const std::string& badSwitch);
-    void showStartMessage(const std::string& text);
+    void showBadSwitchMessage(const Text& badSwitch);
+    void showStartMessage(const Text& text);
 
     // Progress.
     void showFileProgress(const char* name, int percent);

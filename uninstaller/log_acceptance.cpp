@@ -12,7 +12,7 @@ char foldPathCharacter(char c) {
 }
 }  // namespace
 
-bool isSamePath(const std::string& a, const std::string& b) {
+bool isSamePath(const Text& a, const Text& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (foldPathCharacter(a[i]) != foldPathCharacter(b[i])) return false;
@@ -20,8 +20,8 @@ bool isSamePath(const std::string& a, const std::string& b) {
     return true;
 }
 
-LogAcceptance acceptLog(const std::string& logText, const std::string& logPath,
-                        const std::string& uninstallString, const std::string& storedDigest) {
+LogAcceptance acceptLog(const Text& logText, const Text& logPath, const Text& uninstallString,
+                        const Text& storedDigest) {
     UninstallCommand registered = parseUninstallCommand(uninstallString);
     if (!registered.valid || !isSamePath(registered.logPath, logPath))
         return LogAcceptance::NotRegistered;

@@ -6,7 +6,7 @@
 // "UninstallString", and must match the digest stored there. A log without a
 // stored digest (written by an installer that stored none) is accepted with a
 // warning.
-#include <string>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
@@ -20,11 +20,11 @@ enum class LogAcceptance {
 // `uninstallString` and `storedDigest` are the values of the key named by the
 // log's first line, empty when missing. `logPath` is the full path the log was
 // read from.
-LogAcceptance acceptLog(const std::string& logText, const std::string& logPath,
-                        const std::string& uninstallString, const std::string& storedDigest);
+LogAcceptance acceptLog(const Text& logText, const Text& logPath, const Text& uninstallString,
+                        const Text& storedDigest);
 
 // Windows paths compare without regard to ASCII case, slashes taken as
 // backslashes.
-bool isSamePath(const std::string& a, const std::string& b);
+bool isSamePath(const Text& a, const Text& b);
 
 }  // namespace saddlebag

@@ -3,8 +3,8 @@
 // restart needed, 1602 cancelled, 1603 something could not be removed.
 #include <windows.h>
 
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 #include "engine/install_log.h"
 #include "engine/log_digest.h"
@@ -18,36 +18,36 @@
 namespace saddlebag {
 namespace {
 
-void tell(const UninstallCommand& command, const UninstallTexts& texts, const std::string& text) {
+void tell(const UninstallCommand& command, const UninstallTexts& texts, const Text& text) {
     if (!command.silent) MessageBoxA(nullptr, text.c_str(), texts.caption, MB_OK | MB_ICONERROR);
 }
 
-std::string readUninstallValue(const std::string& productName, const char* valueName) {
-    std::string keyPath = std::string(kUninstallKeyPrefix) + productName;
+Text readUninstallValue(const Text& productName, const char* valueName) {
+    Text keyPath = Text(kUninstallKeyPrefix) + productName;
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS)
-        return std::string();
+        return Text();
     char data[2048];
     DWORD type = 0, size = sizeof data - 1;
     LONG result =
         RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
-    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::string();
+    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return Text();
     data[size] = '\0';
     return data;  // up to the first NUL
 }
 
-std::string fullPath(const std::string& path) {
+Text fullPath(const Text& path) {
     char full[MAX_PATH * 2];
     DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return length == 0 || length >= sizeof full ? path : std::string(full, length);
+    return length == 0 || length >= sizeof full ? path : Text(full, length);
 }
 
 int uninstall(const UninstallCommand& command, const UninstallTexts& texts,
-              const std::string& runningProgram, SystemUndoOperations** operationsOut) {
-    std::string logPath = fullPath(command.logPath);
-    std::string logText;
+              const Text& runningProgram, SystemUndoOperations** operationsOut) {
+    Text logPath = fullPath(command.logPath);
+    Text logText;
     if (!readWholeFile(logPath, &logText)) {
         tell(command, texts, fillIn(texts.logUnreadable, logPath));
         return kExitFailed;
@@ -65,8 +65,8 @@ int uninstall(const UninstallCommand& command, const UninstallTexts& texts,
         return kExitFailed;
     }
 
-    std::vector<std::string> loggedFiles;
-    std::string note;
+    std::vector<Text> loggedFiles;
+    Text note;
     for (const LogRecord& record : log.records) {
         if (record.code == RecordCode::FileWritten) loggedFiles.push_back(record.text);
         if (record.code == RecordCode::UninstallerText && note.empty()) note = record.text;
@@ -101,7 +101,7 @@ int run() {
         // No copy: work in place; this program goes at the next restart.
     }
 
-    std::string runningProgram = isWorkingCopy ? firstProcessProgram(command) : ownProgramPath();
+    Text runningProgram = isWorkingCopy ? firstProcessProgram(command) : ownProgramPath();
     SystemUndoOperations* operations = nullptr;
     int exitCode = uninstall(command, texts, runningProgram, &operations);
     if (isWorkingCopy) reportToFirstProcess(command, exitCode);

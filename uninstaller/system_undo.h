@@ -3,8 +3,8 @@
 // nothing the log does not name is touched. The running uninstaller (and the
 // folders that hold only it) cannot go while it runs: such steps are
 // deferred and done by finishDeferred once that program has ended.
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 #include "uninstaller/undo_plan.h"
 
@@ -17,7 +17,7 @@ public:
     // `loggedFiles`: every file path of the log, which decides the type-library
     // versions to unregister. `runningProgram`: the uninstaller that started
     // this run, or empty.
-    SystemUndoOperations(std::vector<std::string> loggedFiles, std::string runningProgram);
+    SystemUndoOperations(std::vector<Text> loggedFiles, Text runningProgram);
 
     void setProgressHandler(ProgressHandler handler, void* context) {
         progressHandler_ = handler;
@@ -34,27 +34,27 @@ public:
     void finishDeferred();
 
 private:
-    UndoOutcome deleteFile(const std::string& path);
-    UndoOutcome removeFolder(const std::string& path);
-    UndoOutcome unregisterLibrary(const std::string& path);
-    UndoOutcome unregisterTypeLibrary(const std::string& guid);
-    UndoOutcome deleteKey(uint32_t root, const std::string& path);
-    UndoOutcome deleteValue(uint32_t root, const std::string& path, const std::string& name);
-    bool isDeferred(const std::string& path) const;
-    bool holdsOnlyDeferred(const std::string& folder) const;
-    bool holdsScheduled(const std::string& folder) const;
+    UndoOutcome deleteFile(const Text& path);
+    UndoOutcome removeFolder(const Text& path);
+    UndoOutcome unregisterLibrary(const Text& path);
+    UndoOutcome unregisterTypeLibrary(const Text& guid);
+    UndoOutcome deleteKey(uint32_t root, const Text& path);
+    UndoOutcome deleteValue(uint32_t root, const Text& path, const Text& name);
+    bool isDeferred(const Text& path) const;
+    bool holdsOnlyDeferred(const Text& folder) const;
+    bool holdsScheduled(const Text& folder) const;
 
-    std::vector<std::string> loggedFiles_;
-    std::string runningProgram_;
-    std::vector<std::string> deferredFiles_;
-    std::vector<std::string> deferredFolders_;
-    std::vector<std::string> deferredOrder_;  // files and folders as they came
-    std::vector<std::string> scheduled_;
+    std::vector<Text> loggedFiles_;
+    Text runningProgram_;
+    std::vector<Text> deferredFiles_;
+    std::vector<Text> deferredFolders_;
+    std::vector<Text> deferredOrder_;  // files and folders as they came
+    std::vector<Text> scheduled_;
     ProgressHandler progressHandler_ = nullptr;
     void* progressContext_ = nullptr;
 };
 
 // The log file's whole content; false when it cannot be read.
-bool readWholeFile(const std::string& path, std::string* content);
+bool readWholeFile(const Text& path, Text* content);
 
 }  // namespace saddlebag

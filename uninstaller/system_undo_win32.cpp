@@ -29,28 +29,28 @@ bool isMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-bool scheduleForRestart(const std::string& path) {
+bool scheduleForRestart(const Text& path) {
     return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
 // Whether `path` lies inside `folder`.
-bool isInside(const std::string& path, const std::string& folder) {
+bool isInside(const Text& path, const Text& folder) {
     return path.size() > folder.size() + 1 && path[folder.size()] == '\\' &&
            isSamePath(path.substr(0, folder.size()), folder);
 }
 
-bool containsPath(const std::vector<std::string>& paths, const std::string& path) {
-    for (const std::string& candidate : paths) {
+bool containsPath(const std::vector<Text>& paths, const Text& path) {
+    for (const Text& candidate : paths) {
         if (isSamePath(candidate, path)) return true;
     }
     return false;
 }
 
 // The path a type library's registration names: TypeLib\{guid}\version\lcid\win32 or win64.
-std::string registeredTypeLibraryPath(HKEY lcidKey, const char* platform) {
+Text registeredTypeLibraryPath(HKEY lcidKey, const char* platform) {
     char path[MAX_PATH * 2];
     LONG size = sizeof path;
-    if (RegQueryValueA(lcidKey, platform, path, &size) != ERROR_SUCCESS) return std::string();
+    if (RegQueryValueA(lcidKey, platform, path, &size) != ERROR_SUCCESS) return Text();
     return path;
 }
 
@@ -79,7 +79,7 @@ struct TypeLibraryVersion {
     WORD minor;
     LCID lcid;
     SYSKIND platform;
-    std::string path;
+    Text path;
 };
 
 // Every registration under TypeLib\{guid}: version, locale and platform.
@@ -109,7 +109,7 @@ std::vector<TypeLibraryVersion> registeredVersions(HKEY guidKey) {
                 SYSKIND kind;
             } kPlatforms[] = {{"win32", SYS_WIN32}, {"win64", SYS_WIN64}};
             for (const auto& platform : kPlatforms) {
-                std::string path = registeredTypeLibraryPath(lcidKey, platform.name);
+                Text path = registeredTypeLibraryPath(lcidKey, platform.name);
                 if (path.empty()) continue;
                 versions.push_back(
                     TypeLibraryVersion{static_cast<WORD>(major), static_cast<WORD>(minor),
@@ -124,8 +124,7 @@ std::vector<TypeLibraryVersion> registeredVersions(HKEY guidKey) {
 
 }  // namespace
 
-SystemUndoOperations::SystemUndoOperations(std::vector<std::string> loggedFiles,
-                                           std::string runningProgram)
+SystemUndoOperations::SystemUndoOperations(std::vector<Text> loggedFiles, Text runningProgram)
     : loggedFiles_(std::move(loggedFiles)), runningProgram_(std::move(runningProgram)) {}
 
 UndoOutcome SystemUndoOperations::perform(const UndoStep& step) {
@@ -148,11 +147,11 @@ UndoOutcome SystemUndoOperations::perform(const UndoStep& step) {
     }
 }
 
-bool SystemUndoOperations::isDeferred(const std::string& path) const {
+bool SystemUndoOperations::isDeferred(const Text& path) const {
     return containsPath(deferredFiles_, path) || containsPath(deferredFolders_, path);
 }
 
-UndoOutcome SystemUndoOperations::deleteFile(const std::string& path) {
+UndoOutcome SystemUndoOperations::deleteFile(const Text& path) {
     if (!runningProgram_.empty() && isSamePath(path, runningProgram_)) {
         deferredFiles_.push_back(path);
         deferredOrder_.push_back(path);
@@ -177,7 +176,7 @@ UndoOutcome SystemUndoOperations::deleteFile(const std::string& path) {
     return UndoOutcome::Failed;
 }
 
-bool SystemUndoOperations::holdsOnlyDeferred(const std::string& folder) const {
+bool SystemUndoOperations::holdsOnlyDeferred(const Text& folder) const {
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return false;
@@ -190,14 +189,14 @@ bool SystemUndoOperations::holdsOnlyDeferred(const std::string& folder) const {
     return onlyDeferred;
 }
 
-bool SystemUndoOperations::holdsScheduled(const std::string& folder) const {
-    for (const std::string& path : scheduled_) {
+bool SystemUndoOperations::holdsScheduled(const Text& folder) const {
+    for (const Text& path : scheduled_) {
         if (isInside(path, folder)) return true;
     }
     return false;
 }
 
-UndoOutcome SystemUndoOperations::removeFolder(const std::string& path) {
+UndoOutcome SystemUndoOperations::removeFolder(const Text& path) {
     if (RemoveDirectoryA(path.c_str())) return UndoOutcome::Removed;
     DWORD error = GetLastError();
     if (isMissing(error)) return UndoOutcome::AlreadyGone;
@@ -217,7 +216,7 @@ UndoOutcome SystemUndoOperations::removeFolder(const std::string& path) {
     return error == ERROR_DIR_NOT_EMPTY ? UndoOutcome::Kept : UndoOutcome::Failed;
 }
 
-UndoOutcome SystemUndoOperations::unregisterLibrary(const std::string& path) {
+UndoOutcome SystemUndoOperations::unregisterLibrary(const Text& path) {
     // Its own folder is searched for the libraries it needs.
     HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library == nullptr) return UndoOutcome::Failed;
@@ -232,13 +231,13 @@ UndoOutcome SystemUndoOperations::unregisterLibrary(const std::string& path) {
 // The versions unregistered are those whose registered file the log names;
 // when the GUID holds a single registration, that one. Other versions belong
 // to another installation and stay.
-UndoOutcome SystemUndoOperations::unregisterTypeLibrary(const std::string& guidText) {
+UndoOutcome SystemUndoOperations::unregisterTypeLibrary(const Text& guidText) {
     wchar_t wideGuid[40];
     MultiByteToWideChar(CP_ACP, 0, guidText.c_str(), -1, wideGuid, 40);
     GUID guid;
     if (FAILED(IIDFromString(wideGuid, &guid))) return UndoOutcome::Failed;
     HKEY guidKey;
-    std::string keyPath = "TypeLib\\" + guidText;
+    Text keyPath = "TypeLib\\" + guidText;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, &guidKey) != ERROR_SUCCESS)
         return UndoOutcome::AlreadyGone;
     std::vector<TypeLibraryVersion> versions = registeredVersions(guidKey);
@@ -257,7 +256,7 @@ UndoOutcome SystemUndoOperations::unregisterTypeLibrary(const std::string& guidT
     return failed ? UndoOutcome::Failed : UndoOutcome::Removed;
 }
 
-UndoOutcome SystemUndoOperations::deleteKey(uint32_t root, const std::string& path) {
+UndoOutcome SystemUndoOperations::deleteKey(uint32_t root, const Text& path) {
     HKEY key;
     LONG opened = RegOpenKeyExA(rootHandle(root), path.c_str(), 0, KEY_READ, &key);
     if (isMissing(static_cast<DWORD>(opened))) return UndoOutcome::AlreadyGone;
@@ -272,8 +271,7 @@ UndoOutcome SystemUndoOperations::deleteKey(uint32_t root, const std::string& pa
                                                                           : UndoOutcome::Failed;
 }
 
-UndoOutcome SystemUndoOperations::deleteValue(uint32_t root, const std::string& path,
-                                              const std::string& name) {
+UndoOutcome SystemUndoOperations::deleteValue(uint32_t root, const Text& path, const Text& name) {
     HKEY key;
     LONG opened = RegOpenKeyExA(rootHandle(root), path.c_str(), 0, KEY_SET_VALUE, &key);
     if (isMissing(static_cast<DWORD>(opened))) return UndoOutcome::AlreadyGone;
@@ -285,7 +283,7 @@ UndoOutcome SystemUndoOperations::deleteValue(uint32_t root, const std::string& 
 }
 
 void SystemUndoOperations::finishDeferred() {
-    for (const std::string& path : deferredOrder_) {
+    for (const Text& path : deferredOrder_) {
         bool isFolder = containsPath(deferredFolders_, path);
         bool gone = isFolder ? RemoveDirectoryA(path.c_str()) != 0 : DeleteFileA(path.c_str()) != 0;
         if (!gone && !isMissing(GetLastError())) scheduleForRestart(path);
@@ -293,7 +291,7 @@ void SystemUndoOperations::finishDeferred() {
     deferredOrder_.clear();
 }
 
-bool readWholeFile(const std::string& path, std::string* content) {
+bool readWholeFile(const Text& path, Text* content) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -6,7 +6,7 @@ namespace saddlebag {
 
 namespace {
 
-uint32_t rootOf(const std::string& text) {
+uint32_t rootOf(const Text& text) {
     if (text.compare(0, 5, "HKLM\\") == 0) return kRootLocalMachine;
     if (text.compare(0, 5, "HKCR\\") == 0) return kRootClasses;
     if (text.compare(0, 5, "HKCU\\") == 0) return kRootCurrentUser;

@@ -5,8 +5,8 @@
 // the accounting are tested on the host.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 #include "engine/uninstall_log_reader.h"
 
@@ -30,10 +30,10 @@ constexpr uint32_t kRootCurrentConfig = 0x80000005;
 
 struct UndoStep {
     UndoAction action = UndoAction::NotUnderstood;
-    std::string subject;  // the log line's text, as the final message lists it
-    std::string path;     // file, folder or library path; key path; or the GUID
-    uint32_t root = 0;    // registry steps
-    std::string valueName;
+    Text subject;       // the log line's text, as the final message lists it
+    Text path;          // file, folder or library path; key path; or the GUID
+    uint32_t root = 0;  // registry steps
+    Text valueName;
 };
 
 // The steps for a read log, in its order. Code 1 (text for the dialog) is no step.

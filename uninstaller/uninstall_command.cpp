@@ -12,7 +12,7 @@ char lowerCase(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool startsWithNoCase(const std::string& text, size_t at, const char* prefix) {
+bool startsWithNoCase(const Text& text, size_t at, const char* prefix) {
     for (size_t i = 0; prefix[i] != '\0'; ++i) {
         if (at + i >= text.size() || lowerCase(text[at + i]) != lowerCase(prefix[i])) return false;
     }
@@ -20,21 +20,21 @@ bool startsWithNoCase(const std::string& text, size_t at, const char* prefix) {
 }
 
 // Index after the program's path.
-size_t skipProgram(const std::string& line) {
+size_t skipProgram(const Text& line) {
     if (!line.empty() && line[0] == '"') {
         size_t close = line.find('"', 1);
-        return close == std::string::npos ? line.size() : close + 1;
+        return close == Text::npos ? line.size() : close + 1;
     }
     for (size_t at = 0; at + 4 <= line.size(); ++at) {
         if (startsWithNoCase(line, at, ".exe") && (at + 4 == line.size() || isBlank(line[at + 4])))
             return at + 4;
     }
     size_t blank = line.find_first_of(" \t");
-    return blank == std::string::npos ? line.size() : blank;
+    return blank == Text::npos ? line.size() : blank;
 }
 
 // Reads an unsigned decimal number up to `end`; false when anything else is there.
-bool readNumber(const std::string& text, size_t at, size_t end, uint64_t* value) {
+bool readNumber(const Text& text, size_t at, size_t end, uint64_t* value) {
     if (at >= end) return false;
     *value = 0;
     for (; at < end; ++at) {
@@ -44,14 +44,14 @@ bool readNumber(const std::string& text, size_t at, size_t end, uint64_t* value)
     return true;
 }
 
-bool readRelay(const std::string& token, UninstallCommand* command) {
+bool readRelay(const Text& token, UninstallCommand* command) {
     size_t colon = token.find(':', 7);
-    return colon != std::string::npos && readNumber(token, 7, colon, &command->relayProcess) &&
+    return colon != Text::npos && readNumber(token, 7, colon, &command->relayProcess) &&
            readNumber(token, colon + 1, token.size(), &command->relayPipe);
 }
 
-std::string decimal(uint64_t value) {
-    std::string digits;
+Text decimal(uint64_t value) {
+    Text digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
         value /= 10;
@@ -61,7 +61,7 @@ std::string decimal(uint64_t value) {
 
 }  // namespace
 
-UninstallCommand parseUninstallCommand(const std::string& commandLine) {
+UninstallCommand parseUninstallCommand(const Text& commandLine) {
     UninstallCommand command;
     size_t at = skipProgram(commandLine);
     for (;;) {
@@ -69,8 +69,8 @@ UninstallCommand parseUninstallCommand(const std::string& commandLine) {
         if (at >= commandLine.size()) return command;  // no log path
         if (commandLine[at] != '/') break;
         size_t end = commandLine.find_first_of(" \t", at);
-        if (end == std::string::npos) end = commandLine.size();
-        std::string token = commandLine.substr(at, end - at);
+        if (end == Text::npos) end = commandLine.size();
+        Text token = commandLine.substr(at, end - at);
         if (token.size() == 2 && lowerCase(token[1]) == 's') {
             command.silent = true;
         } else if (!(startsWithNoCase(token, 0, "/relay:") && readRelay(token, &command))) {
@@ -84,7 +84,7 @@ UninstallCommand parseUninstallCommand(const std::string& commandLine) {
     if (commandLine[at] == '"') {
         size_t close = commandLine.find('"', at + 1);
         // Nothing may follow the closing quote.
-        if (close == std::string::npos || close + 1 != end) return command;
+        if (close == Text::npos || close + 1 != end) return command;
         command.logPath = commandLine.substr(at + 1, close - at - 1);
     } else {
         command.logPath = commandLine.substr(at, end - at);
@@ -93,9 +93,9 @@ UninstallCommand parseUninstallCommand(const std::string& commandLine) {
     return command;
 }
 
-std::string relayCommandLine(const std::string& program, const UninstallCommand& command,
-                             uint64_t process, uint64_t pipe) {
-    std::string line = "\"" + program + "\" ";
+Text relayCommandLine(const Text& program, const UninstallCommand& command, uint64_t process,
+                      uint64_t pipe) {
+    Text line = "\"" + program + "\" ";
     if (command.silent) line += "/S ";
     line += "/RELAY:" + decimal(process) + ":" + decimal(pipe) + " \"" + command.logPath + "\"";
     return line;

@@ -3,14 +3,14 @@
 // each path quoted or not ("UninstallString" has been written both ways, and
 // an unquoted path may hold spaces).
 #include <cstdint>
-#include <string>
+#include "runtime/text.h"
 
 namespace saddlebag {
 
 struct UninstallCommand {
     bool valid = false;   // false: no log path, or a switch that is not known
     bool silent = false;  // /S: no window at all
-    std::string logPath;
+    Text logPath;
     // Given only to the copy that does the work (/RELAY:process:pipe): the
     // first process's handle to wait for, and the pipe that takes the exit code.
     uint64_t relayProcess = 0;
@@ -21,10 +21,10 @@ struct UninstallCommand {
 // program ends after the first ".exe" that a blank or the end follows, so that
 // C:\Program Files\P\Uninst.exe reads as one path. Switches (case ignored)
 // come before the log path; the log path runs to the end of the line.
-UninstallCommand parseUninstallCommand(const std::string& commandLine);
+UninstallCommand parseUninstallCommand(const Text& commandLine);
 
 // The command line that starts the working copy `program` for `command`.
-std::string relayCommandLine(const std::string& program, const UninstallCommand& command,
-                             uint64_t process, uint64_t pipe);
+Text relayCommandLine(const Text& program, const UninstallCommand& command, uint64_t process,
+                      uint64_t pipe);
 
 }  // namespace saddlebag

@@ -1,8 +1,8 @@
 #pragma once
 // The uninstaller's one window: it asks, shows progress while the steps run
 // and ends with the final message.
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 #include "uninstaller/system_undo.h"
 #include "uninstaller/uninstall_texts.h"
@@ -11,8 +11,8 @@ namespace saddlebag {
 
 struct UninstallDialogInput {
     const UninstallTexts* texts;
-    std::string productName;
-    std::string note;  // the installer's text for the uninstaller, may be empty
+    Text productName;
+    Text note;  // the installer's text for the uninstaller, may be empty
     bool digestMissing = false;
     const std::vector<UndoStep>* steps;
     SystemUndoOperations* operations;

@@ -54,8 +54,7 @@ void removeAll(DialogState& state) {
     input.operations->setProgressHandler(nullptr, nullptr);
     state.exitCode = exitCodeFor(results);
 
-    std::string message =
-        finalMessage(*input.texts, input.productName, results, input.digestMissing);
+    Text message = finalMessage(*input.texts, input.productName, results, input.digestMissing);
     size_t firstLineEnd = message.find("\r\n");
     SetDlgItemTextA(dialog, IDC_MESSAGE, message.substr(0, firstLineEnd).c_str());
     SendDlgItemMessageA(dialog, IDC_RESULTS, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);

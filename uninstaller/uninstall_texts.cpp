@@ -62,7 +62,7 @@ const UninstallTexts kGerman = {
     "Aufruf: Uninst.exe [/S] <Pfad von Uninst.log>",
 };
 
-void appendGroup(std::string& message, const char* heading, const std::vector<UndoResult>& results,
+void appendGroup(Text& message, const char* heading, const std::vector<UndoResult>& results,
                  UndoOutcome first, UndoOutcome second) {
     bool any = false;
     for (const UndoResult& result : results) {
@@ -86,21 +86,21 @@ const UninstallTexts& textsForLanguage(uint16_t languageId) {
     return (languageId & 0x3FF) == kGermanPrimary ? kGerman : kEnglish;
 }
 
-std::string fillIn(const char* pattern, const std::string& value) {
-    std::string text = pattern;
+Text fillIn(const char* pattern, const Text& value) {
+    Text text = pattern;
     size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, value);
+    if (at != Text::npos) text.replace(at, 2, value);
     return text;
 }
 
-std::string finalMessage(const UninstallTexts& texts, const std::string& productName,
-                         const std::vector<UndoResult>& results, bool digestMissing) {
+Text finalMessage(const UninstallTexts& texts, const Text& productName,
+                  const std::vector<UndoResult>& results, bool digestMissing) {
     int code = exitCodeFor(results);
     const char* summary = code == kExitFailed          ? texts.incomplete
                           : code == kExitRestartNeeded ? texts.removedAfterRestart
                                                        : texts.removed;
-    std::string message = fillIn(summary, productName) + "\r\n";
-    if (digestMissing) message += std::string("\r\n") + texts.noDigestWarning + "\r\n";
+    Text message = fillIn(summary, productName) + "\r\n";
+    if (digestMissing) message += Text("\r\n") + texts.noDigestWarning + "\r\n";
     appendGroup(message, texts.headingFailed, results, UndoOutcome::Failed, UndoOutcome::Failed);
     appendGroup(message, texts.headingNotUnderstood, results, UndoOutcome::NotUnderstood,
                 UndoOutcome::NotUnderstood);

@@ -3,8 +3,8 @@
 // language, and the final message built from the results. Texts are in the
 // ANSI code page (Windows-1252 for both languages).
 #include <cstdint>
-#include <string>
 #include <vector>
+#include "runtime/text.h"
 
 #include "uninstaller/undo_plan.h"
 
@@ -37,12 +37,12 @@ struct UninstallTexts {
 const UninstallTexts& textsForLanguage(uint16_t languageId);
 
 // `pattern` with its one "%s" replaced by `value`.
-std::string fillIn(const char* pattern, const std::string& value);
+Text fillIn(const char* pattern, const Text& value);
 
 // The final message: the sentence that sums up, the digest warning when there
 // is one, then each group of subjects under its heading (an empty group is
 // left out). Lines end in CR LF, as a multi-line edit control wants them.
-std::string finalMessage(const UninstallTexts& texts, const std::string& productName,
-                         const std::vector<UndoResult>& results, bool digestMissing);
+Text finalMessage(const UninstallTexts& texts, const Text& productName,
+                  const std::vector<UndoResult>& results, bool digestMissing);
 
 }  // namespace saddlebag

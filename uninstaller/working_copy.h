@@ -4,7 +4,7 @@
 // folder and lets the copy do the work; the copy hands back the exit code,
 // waits for the first process to end, removes what was left for then, and is
 // removed itself at the next restart.
-#include <string>
+#include "runtime/text.h"
 
 #include "uninstaller/uninstall_command.h"
 
@@ -15,7 +15,7 @@ namespace saddlebag {
 bool runWorkingCopy(const UninstallCommand& command, int* exitCode);
 
 // In the working copy: the path of the program that started it.
-std::string firstProcessProgram(const UninstallCommand& command);
+Text firstProcessProgram(const UninstallCommand& command);
 
 // In the working copy: gives the exit code to the first process and waits
 // until that has ended.
@@ -25,6 +25,6 @@ void reportToFirstProcess(const UninstallCommand& command, int exitCode);
 void scheduleOwnRemoval();
 
 // This program's own path.
-std::string ownProgramPath();
+Text ownProgramPath();
 
 }  // namespace saddlebag

@@ -14,44 +14,44 @@ uint64_t valueOf(HANDLE handle) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
 }
 
-std::string hexOf(DWORD value) {
+Text hexOf(DWORD value) {
     static const char kDigits[] = "0123456789abcdef";
-    std::string text;
+    Text text;
     for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15];
     return text;
 }
 
 // A folder that did not exist before, under the temporary folder.
-std::string createPrivateFolder() {
+Text createPrivateFolder() {
     char temp[MAX_PATH];
     DWORD length = GetTempPathA(MAX_PATH, temp);
-    if (length == 0 || length >= MAX_PATH) return std::string();
-    std::string base = std::string(temp) + "SaddlebagUninst-" + hexOf(GetCurrentProcessId()) + "-";
+    if (length == 0 || length >= MAX_PATH) return Text();
+    Text base = Text(temp) + "SaddlebagUninst-" + hexOf(GetCurrentProcessId()) + "-";
     for (DWORD attempt = 0; attempt < 100; ++attempt) {
-        std::string folder = base + hexOf(GetTickCount() + attempt);
+        Text folder = base + hexOf(GetTickCount() + attempt);
         if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
     }
-    return std::string();
+    return Text();
 }
 
-std::string folderOf(const std::string& path) {
+Text folderOf(const Text& path) {
     size_t slash = path.rfind('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return slash == Text::npos ? Text() : path.substr(0, slash);
 }
 
 }  // namespace
 
-std::string ownProgramPath() {
+Text ownProgramPath() {
     char path[MAX_PATH * 2];
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return length == 0 || length >= sizeof path ? std::string() : std::string(path, length);
+    return length == 0 || length >= sizeof path ? Text() : Text(path, length);
 }
 
 bool runWorkingCopy(const UninstallCommand& command, int* exitCode) {
-    std::string self = ownProgramPath();
-    std::string folder = createPrivateFolder();
+    Text self = ownProgramPath();
+    Text folder = createPrivateFolder();
     if (self.empty() || folder.empty()) return false;
-    std::string copy = folder + "\\Uninst.exe";
+    Text copy = folder + "\\Uninst.exe";
     if (!CopyFileA(self.c_str(), copy.c_str(), TRUE)) {
         RemoveDirectoryA(folder.c_str());
         return false;
@@ -65,7 +65,7 @@ bool runWorkingCopy(const UninstallCommand& command, int* exitCode) {
                  SetHandleInformation(codeRead, HANDLE_FLAG_INHERIT, 0);
     PROCESS_INFORMATION process = {};
     if (ready) {
-        std::string line = relayCommandLine(copy, command, valueOf(me), valueOf(codeWrite));
+        Text line = relayCommandLine(copy, command, valueOf(me), valueOf(codeWrite));
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         // Started in its own folder, so that it holds no product folder open.
@@ -93,12 +93,12 @@ bool runWorkingCopy(const UninstallCommand& command, int* exitCode) {
     return true;
 }
 
-std::string firstProcessProgram(const UninstallCommand& command) {
+Text firstProcessProgram(const UninstallCommand& command) {
     char path[MAX_PATH * 2];
     DWORD length = sizeof path;
     if (!QueryFullProcessImageNameA(handleFrom(command.relayProcess), 0, path, &length))
-        return std::string();
-    return std::string(path, length);
+        return Text();
+    return Text(path, length);
 }
 
 void reportToFirstProcess(const UninstallCommand& command, int exitCode) {
@@ -111,7 +111,7 @@ void reportToFirstProcess(const UninstallCommand& command, int exitCode) {
 }
 
 void scheduleOwnRemoval() {
-    std::string self = ownProgramPath();
+    Text self = ownProgramPath();
     if (self.empty()) return;
     MoveFileExA(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     MoveFileExA(folderOf(self).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);

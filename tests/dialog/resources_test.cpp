@@ -157,7 +157,7 @@ TEST_F(SetupResources, DialogTemplateHoldsTheControlsInOrder) {
     }
 }
 
-TEST_F(SetupResources, IconHasA32And16PixelImageOf256Colours) {
+TEST_F(SetupResources, IconHasA32And16PixelImageOf16Colours) {
     DWORD size = 0;
     const uint8_t* group =
         resource(MAKEINTRESOURCEA(212), MAKEINTRESOURCEA(14), &size);  // RT_GROUP_ICON
@@ -173,11 +173,13 @@ TEST_F(SetupResources, IconHasA32And16PixelImageOf256Colours) {
         memcpy(&bits, entry + 6, 2);
         sizes.push_back(entry[0]);
         EXPECT_EQ(entry[0], entry[1]) << "square";
-        EXPECT_EQ(entry[2], 0) << "256 colours";
-        EXPECT_EQ(bits, 8);
+        EXPECT_EQ(entry[2], 16) << "16 colours";
+        EXPECT_EQ(bits, 4);
     }
     EXPECT_EQ(sizes, std::vector<int>({32, 16}));
     EXPECT_NE(LoadImageA(module, MAKEINTRESOURCEA(212), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR),
+              nullptr);
+    EXPECT_NE(LoadImageA(module, MAKEINTRESOURCEA(212), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR),
               nullptr);
 }
 

@@ -41,6 +41,10 @@ void __throw_bad_function_call() {
 }
 }  // namespace std
 
+// Defined here, the library's object that holds it (and its unwind tables)
+// stays out.
+const std::nothrow_t std::nothrow{};
+
 void* operator new(std::size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) fail();

@@ -1,0 +1,35 @@
+# saddlebag_program_library(NAME LIBRARY...): the sources of the given
+# libraries compiled once more, into the static library NAME, for an installer
+# program (setup.exe, Uninst.exe). The libraries keep type information and the
+# standard string for the tests and tools; the programs' copy has neither,
+# nor unwind tables, and uses the lean text type. Only the objects a program
+# refers to are linked from it. The decoder and the CRC-32 are compiled for
+# speed, everything else for size.
+function(saddlebag_program_library name)
+    set(sources)
+    foreach(library ${ARGN})
+        get_target_property(library_sources ${library} SOURCES)
+        get_target_property(library_dir ${library} SOURCE_DIR)
+        foreach(source ${library_sources})
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${library_dir})
+            list(APPEND sources ${source})
+        endforeach()
+    endforeach()
+    get_target_property(decoder_sources saddlebag_codec SOURCES)
+    list(TRANSFORM decoder_sources PREPEND ${PROJECT_SOURCE_DIR}/codec/)
+    # The CRC-32 runs over every installed byte as well.
+    set_source_files_properties(${decoder_sources} ${PROJECT_SOURCE_DIR}/io/crc32.cpp
+                                PROPERTIES COMPILE_OPTIONS -O2)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        # Sources with frames of a page or more (the decoder's and the payload
+        # reader's buffers) keep the stack probes those need on i686, and with
+        # them arguments stored rather than pushed (saddlebag_program_options).
+        set(large_frame_sources ${decoder_sources} ${PROJECT_SOURCE_DIR}/payload/payload_archive.cpp)
+        set_property(SOURCE ${large_frame_sources} APPEND PROPERTY COMPILE_OPTIONS
+                     -mstack-arg-probe -maccumulate-outgoing-args -Wno-frame-larger-than)
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PRIVATE saddlebag_program_options)
+    target_compile_definitions(${name} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601
+                               WINVER=0x0601)
+endfunction()
