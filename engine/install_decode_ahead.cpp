@@ -15,28 +15,28 @@ uint32_t decodeWorkerCount(uint32_t processors, const char* limit) {
     return most < workers ? most : workers;
 }
 
-std::vector<const ArchiveEntry*> plannedContents(const PayloadArchive& archive,
-                                                 const std::vector<Component>& components) {
-    std::vector<const ArchiveEntry*> plan;
+uint32_t plannedContents(const PayloadArchive& archive, const std::vector<Component>& components,
+                         const ArchiveEntry** plan) {
+    uint32_t count = 0;
     for (size_t n = 0; n < components.size(); ++n) {
         if (!components[n].selected) continue;
         int component = static_cast<int>(n);
         for (int m = 0; archive.findEntry(actionRecordKey(component, m).c_str()) != nullptr; ++m) {
             const ArchiveEntry* content = archive.findEntry(actionFileKey(component, m).c_str());
-            if (content != nullptr) plan.push_back(content);
+            if (content != nullptr) plan[count++] = content;
         }
     }
-    return plan;
+    return count;
 }
 
 InstallDecodeAhead::InstallDecodeAhead(PayloadArchive& archive,
                                        const std::vector<Component>& components, uint32_t workers)
     : archive_(archive) {
     if (workers == 0) return;
-    std::vector<const ArchiveEntry*> plan = plannedContents(archive, components);
-    if (plan.empty()) return;
-    ahead_.reset(
-        new DecodeAhead(archive, plan.data(), static_cast<uint32_t>(plan.size()), workers));
+    std::unique_ptr<const ArchiveEntry*[]> plan(new const ArchiveEntry*[archive.entries().size()]);
+    uint32_t count = plannedContents(archive, components, plan.get());
+    if (count == 0) return;
+    ahead_.reset(new DecodeAhead(archive, plan.get(), count, workers));
     archive_.decodeAheadWith(ahead_.get());
 }
 

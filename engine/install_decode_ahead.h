@@ -22,9 +22,10 @@ constexpr const char* kDecodeWorkersVariable = "SADDLEBAG_DECODE_WORKERS";
 uint32_t decodeWorkerCount(uint32_t processors, const char* limit);
 
 // The content entries of the selected components' file records, in
-// installation order.
-std::vector<const ArchiveEntry*> plannedContents(const PayloadArchive& archive,
-                                                 const std::vector<Component>& components);
+// installation order, into `plan` (room for every entry of the archive).
+// Returns their count.
+uint32_t plannedContents(const PayloadArchive& archive, const std::vector<Component>& components,
+                         const ArchiveEntry** plan);
 
 // Attaches decoding ahead to `archive` for as long as it lives.
 class InstallDecodeAhead {

@@ -205,8 +205,9 @@ TEST_F(DecodeAheadTest, TurnsSayWhatWasDecodedAndWhatIsLeftToTheCaller) {
     for (size_t i = 0; i < kMixed.size(); ++i) {
         const uint8_t* bytes = nullptr;
         DecodeAhead::Turn turn = ahead.take(plan[i], &waiting, &bytes);
-        // The one taken while a worker may still decode it can be either.
-        if (i == 0 || turn != DecodeAhead::Turn::Stream || kExpected[i] == turn) {
+        // The first five fill the budget before anything is taken; the last
+        // two are decoded when a worker reaches them before the caller does.
+        if (i < 7 || turn != DecodeAhead::Turn::Stream) {
             EXPECT_EQ(turn, kExpected[i]) << kMixed[i].name;
         }
         if (turn == DecodeAhead::Turn::Decoded) {
