@@ -89,6 +89,25 @@ bool DecodeAhead::decode(const ArchiveEntry& entry, uint8_t* output, BlockDecode
            decoder.decodeToMemory(source, output, entry.size, &produced) && produced == entry.size;
 }
 
+void DecodeAhead::runJob(uint32_t index, BlockDecoder& decoder) {
+    Job& job = jobs_[index];
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[job.entry->size]);
+    bool usable = bytes && decoder.hasBuffers();
+    lock_.leave();
+    bool ok = usable && decode(*job.entry, bytes.get(), decoder);
+    lock_.enter();
+    if (ok) {
+        job.state = kDecoded;
+        job.bytes = std::move(bytes);
+    } else {
+        // Without memory the main thread streams it as it would anyway; a
+        // stream that does not decode fails at its turn.
+        job.state = usable ? kFailed : kStreamed;
+    }
+    if (!ok || index < turn_) release(job);
+    changed_.wakeAll();
+}
+
 void DecodeAhead::work() {
     SilentOwner owner;
     std::unique_ptr<BlockDecoder> decoder(new BlockDecoder(&owner));
@@ -98,23 +117,9 @@ void DecodeAhead::work() {
         if (index == kNoneLeft) break;
         if (index == kNoneNow) {
             changed_.wait(lock_, kWaitTick);
-            continue;
-        }
-        Job& job = jobs_[index];
-        std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[job.entry->size]);
-        lock_.leave();
-        bool ok = bytes && decoder->hasBuffers() && decode(*job.entry, bytes.get(), *decoder);
-        lock_.enter();
-        if (ok) {
-            job.state = kDecoded;
-            job.bytes = std::move(bytes);
         } else {
-            // Without memory the main thread streams it as it would anyway;
-            // a stream that does not decode fails at its turn.
-            job.state = bytes && decoder->hasBuffers() ? kFailed : kStreamed;
+            runJob(static_cast<uint32_t>(index), *decoder);
         }
-        if (!ok || static_cast<uint32_t>(index) < turn_) release(job);
-        changed_.wakeAll();
     }
 }
 
@@ -134,6 +139,14 @@ DecodeAhead::Turn DecodeAhead::take(const ArchiveEntry* entry, DecodeOwner* wait
     Job& job = jobs_[index];
     if (job.state == kWaiting) job.state = kStreamed;
     while (job.state == kDecoding) {
+        // Rather than wait, the main thread decodes a later entry itself;
+        // its decoder reports every block to `waiting`.
+        int32_t other = claim();
+        if (other >= 0) {
+            if (!helper_) helper_.reset(new BlockDecoder(waiting));
+            runJob(static_cast<uint32_t>(other), *helper_);
+            continue;
+        }
         changed_.wait(lock_, kWaitTick);
         if (job.state != kDecoding) break;
         lock_.leave();

@@ -7,7 +7,8 @@
 // itself), or left to it to stream as without workers (an entry larger than
 // the budget, one no worker has started, one that is not compressed).
 // Reservations are made strictly in order, and the main thread never waits
-// for an entry nobody decodes, so a full budget cannot deadlock.
+// for an entry nobody decodes, so a full budget cannot deadlock. While it
+// would wait, the main thread decodes the next entry nobody has started.
 #include <cstdint>
 #include <memory>
 
@@ -70,6 +71,8 @@ private:
     // start now, -2 when none is left.
     int32_t claim();
     void release(Job& job);
+    // Decodes the claimed job `index` with the lock left meanwhile.
+    void runJob(uint32_t index, BlockDecoder& decoder);
     bool decode(const ArchiveEntry& entry, uint8_t* output, BlockDecoder& decoder) const;
 
     const PayloadArchive& archive_;
@@ -85,6 +88,7 @@ private:
     ThreadLock lock_;
     ThreadCondition changed_;
     std::unique_ptr<WorkerThread[]> workers_;
+    std::unique_ptr<BlockDecoder> helper_;  // the main thread's, once it helps
     uint32_t workerCount_ = 0;
 };
 
