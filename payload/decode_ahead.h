@@ -45,8 +45,10 @@ public:
 
     // The turn of `entry`; entries of the plan before it are given up. With
     // Decoded, `*bytes` holds its content until the next take. While a worker
-    // still decodes it, `waiting` is told every 50 ms (the dialog keeps
-    // answering). An entry that is not in the plan is Stream.
+    // still decodes it, the caller decodes a later entry meanwhile, telling
+    // `waiting` of every block, or waits, telling it every 50 ms: the dialog
+    // keeps answering. `waiting` is the same object on every call. An entry
+    // that is not in the plan is Stream.
     Turn take(const ArchiveEntry* entry, DecodeOwner* waiting, const uint8_t** bytes);
     // take() for the extraction into `sink`: a decoded entry is written to it
     // and its `source` marked consumed. Stream when `ahead` is null.
