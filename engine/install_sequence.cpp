@@ -2,11 +2,15 @@
 // order, the temporary clean-up after each, and the programs it starts.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "engine/action_record.h"
 #include "engine/ansi_text.h"
+#include "engine/install_decode_ahead.h"
 #include "engine/install_engine.h"
 #include "engine/product_settings.h"
 #include "engine/program_launch.h"
+#include "io/worker_thread.h"
 #include "payload/entry_keys.h"
 
 namespace saddlebag {
@@ -43,6 +47,8 @@ void InstallEngine::performInstallation() {
                 progressTotalKb += static_cast<int32_t>(componentSizeKb(static_cast<int>(n)));
         }
     }
+    InstallDecodeAhead decodeAhead(
+        *this, components, decodeWorkerCount(processorCount(), getenv(kDecodeWorkersVariable)));
     for (size_t n = 0; n < components.size(); ++n) {
         if (!components[n].selected) continue;
         executeComponentActions(static_cast<int>(n));

@@ -34,6 +34,8 @@ public:
     uint32_t position() const { return position_; }
     uint32_t remaining() const { return limit_ - position_; }
     bool exhausted() const { return exhausted_; }
+    // Marks every byte as consumed, for input that was decoded elsewhere.
+    void skipToEnd() { position_ = limit_; }
 
     void setRefill(Refill refill, void* context) {
         refill_ = refill;

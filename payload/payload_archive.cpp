@@ -7,6 +7,7 @@
 #include "io/byte_order.h"
 #include "io/crc32.h"
 #include "io/file_sink.h"
+#include "payload/decode_ahead.h"
 #include "payload/entry_keys.h"
 #include "payload/name_order.h"
 
@@ -292,7 +293,11 @@ ExtractResult PayloadArchive::extractEntryChecked(const char* name, const char* 
     bool decoded = true;
     {
         SourceScope scope(&progressSource_, &source);
-        if (blockSorted) {
+        DecodeAhead::Turn turn =
+            DecodeAhead::writeTurn(decodeAhead_, *entry, &relay_, source, sink);
+        if (turn != DecodeAhead::Turn::Stream) {
+            decoded = turn == DecodeAhead::Turn::Decoded;
+        } else if (blockSorted) {
             ScopedDecoder decoder(&relay_);
             uint64_t produced = 0;
             // Output past the recorded size is refused as it comes, so a

@@ -14,6 +14,8 @@
 
 namespace saddlebag {
 
+class DecodeAhead;
+
 // A buffer returned by a read; it belongs to the caller.
 using EntryBuffer = std::unique_ptr<uint8_t[]>;
 
@@ -70,6 +72,10 @@ public:
 
     // Reports progress through onProgress when a target name is set.
     void reportProgress();
+    // The bytes of a non-member entry, or false when they leave the data area.
+    bool entrySource(const ArchiveEntry& entry, ByteSource* out) const;
+    // Extractions take the entries `ahead` decoded; null: none.
+    void decodeAheadWith(DecodeAhead* ahead) { decodeAhead_ = ahead; }
 
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
     bool isOpen() const { return opened_; }
@@ -115,6 +121,7 @@ private:
     bool solidBlockFailed_ = false;
     uint32_t solidBlockDecodes_ = 0;
     DecodeRelay relay_{this};
+    DecodeAhead* decodeAhead_ = nullptr;
 };
 
 }  // namespace saddlebag

@@ -10,11 +10,14 @@ dir=${1:?usage: make-product.sh DIR}
 dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 mkdir -p "$dir/bin" "$dir/doc" "$dir/html"
 export LC_ALL=C
+# The first N lines, reading all input: `head` would end the pipe early and
+# its writer's SIGPIPE fails the script under pipefail.
+first() { awk -v n="$1" 'NR <= n'; }
 
 find "$dlls" -maxdepth 1 -name '*.dll' -size +100k -size -2048k -printf '%f\n' | sort |
-  awk 'NR % 4 == 1' | head -n 60 | while read -r f; do cp "$dlls/$f" "$dir/bin/$f"; done
+  awk 'NR % 4 == 1' | first 60 | while read -r f; do cp "$dlls/$f" "$dir/bin/$f"; done
 
-find /usr/share/doc -mindepth 2 -maxdepth 2 -name copyright -type f | sort | head -n 140 |
+find /usr/share/doc -mindepth 2 -maxdepth 2 -name copyright -type f | sort | first 140 |
   while read -r f; do
     package=$(basename "$(dirname "$f")")
     cp "$f" "$dir/doc/$package-copyright.txt"
@@ -23,7 +26,7 @@ find /usr/share/doc -mindepth 2 -maxdepth 2 -name copyright -type f | sort | hea
 # Names that differ only in case would be one file on Windows: the first wins.
 find /usr/share/doc -name '*.html' -type f | sort |
   awk '{name = substr($0, 16); gsub("/", "_", name); if (!seen[tolower(name)]++) print}' |
-  head -n 50 | while read -r f; do
+  first 50 | while read -r f; do
     name=${f#/usr/share/doc/}
     cp "$f" "$dir/html/${name//\//_}"
   done

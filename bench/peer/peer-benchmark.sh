@@ -10,6 +10,11 @@
 # the product byte for byte. Printed: installer sizes, median build and install
 # times, and their ratios to Saddlebag's.
 #
+# Saddlebag's installer decodes ahead on every processor but the first; the
+# row sb-1thread installs the same installer with SADDLEBAG_DECODE_WORKERS=0
+# in its environment, which starts no worker: one thread decodes everything,
+# as on a machine with one processor.
+#
 # Usage: bench/peer/peer-benchmark.sh [--runs N] [--work DIR]
 # Needs scripts/build.sh to have run (out/host/bin/saddlebag carries the x64
 # setup.exe) and makensis (scripts/install-deps.sh --bench installs nsis).
@@ -53,6 +58,10 @@ silent = true
 [build]
 file_time = 2024-06-01T12:00:00Z
 
+# The NSIS scripts write no uninstaller either.
+[uninstall]
+builtin = false
+
 [[language]]
 id = 1033
 
@@ -89,6 +98,7 @@ median() { sort -g | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else pr
 
 # --- building ------------------------------------------------------------------
 tools=(saddlebag nsis-lzma nsis-zlib nsis-bzip2)
+installers=(saddlebag sb-1thread nsis-lzma nsis-zlib nsis-bzip2)
 declare -A build_times install_times
 build() {  # tool
   case "$1" in
@@ -109,20 +119,23 @@ bash "$root/scripts/wine.sh" setup >/dev/null
 trap 'bash "$root/scripts/wine.sh" stop >/dev/null' EXIT
 destination() {
   case "$1" in
-    saddlebag) echo "$WINEPREFIX/drive_c/peerbench/saddlebag" ;;
+    saddlebag | sb-1thread) echo "$WINEPREFIX/drive_c/peerbench/saddlebag" ;;
     *) echo "$WINEPREFIX/drive_c/peerbench/$1" ;;
   esac
 }
 install() {  # tool
   rm -rf "$(destination "$1")"
-  local args=()
-  [ "$1" = saddlebag ] || args=(/S)
-  bash "$root/scripts/wine.sh" run "$work/$1.exe" "${args[@]}" >/dev/null
+  case "$1" in
+    saddlebag) bash "$root/scripts/wine.sh" run "$work/saddlebag.exe" >/dev/null ;;
+    sb-1thread)
+      SADDLEBAG_DECODE_WORKERS=0 bash "$root/scripts/wine.sh" run "$work/saddlebag.exe" >/dev/null ;;
+    *) bash "$root/scripts/wine.sh" run "$work/$1.exe" /S >/dev/null ;;
+  esac
 }
 for ((run = 1; run <= runs; run++)); do
-  order=("${tools[@]}")
+  order=("${installers[@]}")
   # Every other run backwards, so neither tool always runs first.
-  if ((run % 2 == 0)); then order=(nsis-bzip2 nsis-zlib nsis-lzma saddlebag); fi
+  if ((run % 2 == 0)); then order=(nsis-bzip2 nsis-zlib nsis-lzma sb-1thread saddlebag); fi
   for tool in "${order[@]}"; do
     start=$(now); install "$tool"; end=$(now)
     install_times[$tool]+="$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}') "
@@ -145,8 +158,9 @@ echo '| ---------- | ------------ | ------ | --------- | ------ | ----------- | 
 sb_size=$(stat -c %s "$work/saddlebag.exe")
 sb_build=$(times "${build_times[saddlebag]}")
 sb_install=$(times "${install_times[saddlebag]}")
-for tool in "${tools[@]}"; do
-  size=$(stat -c %s "$work/$tool.exe")
+for tool in "${installers[@]}"; do
+  [ "$tool" = sb-1thread ] && build_times[$tool]=${build_times[saddlebag]}
+  size=$(stat -c %s "$work/${tool/sb-1thread/saddlebag}.exe")
   b=$(times "${build_times[$tool]}")
   i=$(times "${install_times[$tool]}")
   awk -v t="$tool" -v s="$size" -v b="$b" -v i="$i" -v ss="$sb_size" -v sb="$sb_build" -v si="$sb_install" \
