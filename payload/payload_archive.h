@@ -72,8 +72,6 @@ public:
 
     // Reports progress through onProgress when a target name is set.
     void reportProgress();
-    // The bytes of a non-member entry, or false when they leave the data area.
-    bool entrySource(const ArchiveEntry& entry, ByteSource* out) const;
     // Extractions take the entries `ahead` decoded; null: none.
     void decodeAheadWith(DecodeAhead* ahead) { decodeAhead_ = ahead; }
 
