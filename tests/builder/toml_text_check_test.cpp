@@ -4,12 +4,12 @@
 #include "tools/builder/toml_text_check.h"
 
 #include <gtest/gtest.h>
-#include <toml++/toml.h>
 
 #include <string>
 
 #include "tests/support/temp_dir.h"
 #include "tools/builder/project.h"
+#include "tools/builder/toml.h"
 
 namespace saddlebag::builder {
 namespace {
@@ -50,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"s = \"\"\"\\\xC3\xA9\"\"\"", 1, 9, "a character other than ASCII cannot"},
         RefusedCase{"s = \"\\\xC3\xA9\"", 1, 7, "a character other than ASCII cannot"},
         RefusedCase{"s = \"\"\"x\\\n  \xC3\xA9\"\"\"", 2, 3, "after a line-ending backslash"},
+        // toml++ asserts: a date's "T" must be followed by the time's digits.
+        RefusedCase{"file_time = 2024-06-01TB2:00:00Z", 1, 24, "a time must follow"},
+        RefusedCase{"x = [1, 2024-06-01t]", 1, 20, "a time must follow"},
         // Not UTF-8: stray continuation, overlong form, surrogate, cut short.
         RefusedCase{"s = '\x80'", 1, 6, "not UTF-8"},
         RefusedCase{"s = '\xC0\xAF'", 1, 6, "not UTF-8"},
@@ -64,6 +67,8 @@ TEST(TomlTextCheck, ValidTextPasses) {
         "s = \"\"\"a\xC3\xA9\"\"\"\"\"\nt = '''\xC3\xA9\n\xC3\xA9'''''\n",
         "# \xC3\xA9\xEF\xBA\xBF\nx = [\n  [1], {a = '\xC3\xA9'}, # \xC2\xA7\n  [\"[\"],\n]\n",
         "t = {k = \"\\\"\xC3\xA9\", \"\xC3\xA9\" = 2}\n[[c]]\n[ c2 ]\n['c 3']\n",
+        "d = 2024-06-01T02:00:00Z\ne = [2024-06-01 02:00:00, 2024-06-01]\n"
+        "2024-06-01Tb = 1\n[2024-06-01Tx]\nf = 'x'\n",
     };
     for (const char* text : valid) {
         EXPECT_NO_THROW(checkTomlText(text, "p.toml")) << text;
@@ -73,7 +78,11 @@ TEST(TomlTextCheck, ValidTextPasses) {
 
 TEST(TomlTextCheck, TheLoaderRefusesBeforeParsing) {
     testing::TempDir dir;
-    for (const std::string& text : {std::string("[!"), std::string("\xEF\xBA\xBF")}) {
+    // The last two break toml++'s own assertions, which builds without NDEBUG
+    // would otherwise abort on.
+    for (const std::string& text :
+         {std::string("[!"), std::string("\xEF\xBA\xBF"), std::string("a = [}"),
+          std::string("a = 2024-06-01TB2:00:00Z")}) {
         std::string path = dir.file("p.toml");
         testing::writeWholeFile(path, text);
         try {

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <toml++/toml.h>
-
 #include "tools/builder/diagnostic.h"
+#include "tools/builder/toml.h"
 
 namespace saddlebag::builder {
 

@@ -36,6 +36,7 @@ public:
                 at = checkHeaderStart(at);
                 statementStart = false;
             } else {
+                if (c >= '0' && c <= '9' && inValuePosition(at, openBrackets)) checkDateTime(at);
                 if (c == '[' || c == '{') ++openBrackets;
                 if ((c == ']' || c == '}') && openBrackets > 0) --openBrackets;
                 statementStart = false;
@@ -104,6 +105,33 @@ private:
                         (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '"' || c == '\'';
         if (!keyStart) fail(at, "a table name must follow '['");
         return at;
+    }
+
+    // Whether a bare token starting at `at` is a value: after "=", or after
+    // "[" or "," inside an array or inline table (where, in an inline table,
+    // it may also be a key shaped like a date; see checkDateTime).
+    bool inValuePosition(size_t at, int openBrackets) const {
+        size_t i = at;
+        while (i > 0 && (text_[i - 1] == ' ' || text_[i - 1] == '\t')) --i;
+        if (i == 0) return false;
+        char before = text_[i - 1];
+        return before == '=' || (openBrackets > 0 && (before == '[' || before == ','));
+    }
+
+    // A date followed by "T" must go on with the time's digits: toml++
+    // asserts (and tells the optimiser to assume) that it does.
+    void checkDateTime(size_t at) const {
+        auto digits = [this](size_t i, size_t count) {
+            for (size_t k = 0; k < count; ++k) {
+                if (byteAt(i + k) < '0' || byteAt(i + k) > '9') return false;
+            }
+            return true;
+        };
+        bool date = digits(at, 4) && byteAt(at + 4) == '-' && digits(at + 5, 2) &&
+                    byteAt(at + 7) == '-' && digits(at + 8, 2);
+        uint8_t separator = byteAt(at + 10);
+        if (!date || (separator != 'T' && separator != 't')) return;
+        if (!digits(at + 11, 1)) fail(at + 11, "a time must follow the date's 'T'");
     }
 
     // The index after the string that opens at `at`. Where the string is

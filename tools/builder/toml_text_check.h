@@ -4,9 +4,11 @@
 // behaviour in every build) on some invalid inputs: a table header whose name
 // does not begin like a key ("[!"), and characters other than ASCII where the
 // parser tests for whitespace (outside strings and comments, or right after a
-// backslash in a string). Those inputs are refused here with the place of the
-// fault; every valid TOML file passes, except one whose multi-line string
-// continues after a line-ending backslash with a character other than ASCII.
+// backslash in a string), and a date-time whose "T" is not followed by a
+// digit. Those inputs are refused here with the place of the fault; every
+// valid TOML file passes, except one whose multi-line string continues after
+// a line-ending backslash with a character other than ASCII, and an inline
+// table's bare key shaped like a date followed by "T" and no digit.
 #include <string>
 
 namespace saddlebag::builder {
