@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"\xEF\xBA\xBF", 1, 1, "characters other than ASCII"},
         RefusedCase{"x = 1 # \xC3\xA9\n\xC2\xA7 = 1", 2, 1, "characters other than ASCII"},
         RefusedCase{"[a]\xCC\xAA", 1, 4, "characters other than ASCII"},
+        // A quote inside a bare token opens no string: toml++ scans on.
+        RefusedCase{"ge5= 1\x1d\"\xEF\xB9\xBF", 1, 9, "characters other than ASCII"},
+        RefusedCase{"a = 1\"\xC3\xA9\"", 1, 7, "characters other than ASCII"},
         RefusedCase{"s = \"\"\"\\\xC3\xA9\"\"\"", 1, 9, "a character other than ASCII cannot"},
         RefusedCase{"s = \"\\\xC3\xA9\"", 1, 7, "a character other than ASCII cannot"},
         RefusedCase{"s = \"\"\"x\\\n  \xC3\xA9\"\"\"", 2, 3, "after a line-ending backslash"},
@@ -69,6 +72,8 @@ TEST(TomlTextCheck, ValidTextPasses) {
         "t = {k = \"\\\"\xC3\xA9\", \"\xC3\xA9\" = 2}\n[[c]]\n[ c2 ]\n['c 3']\n",
         "d = 2024-06-01T02:00:00Z\ne = [2024-06-01 02:00:00, 2024-06-01]\n"
         "2024-06-01Tb = 1\n[2024-06-01Tx]\nf = 'x'\n",
+        "a.\"\xC3\xA9\".'\xC3\xA9' = [\"\xC3\xA9\",'\xC3\xA9']\nb={c=\"\xC3\xA9\"}\n\t\"\xC3\xA9\" "
+        "= 1\n",
     };
     for (const char* text : valid) {
         EXPECT_NO_THROW(checkTomlText(text, "p.toml")) << text;

@@ -15,7 +15,8 @@ public:
 
     void run() {
         checkUtf8();
-        size_t at = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        const size_t start = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        size_t at = start;
         bool statementStart = true;  // a key or a table header may begin here
         int openBrackets = 0;        // arrays and inline tables around `at`
         while (at < text_.size()) {
@@ -27,7 +28,7 @@ public:
                 ++at;
             } else if (c == '#') {
                 while (at < text_.size() && text_[at] != '\n') ++at;
-            } else if (c == '"' || c == '\'') {
+            } else if ((c == '"' || c == '\'') && opensString(at, start)) {
                 at = skipString(at);
                 statementStart = false;
             } else if (static_cast<uint8_t>(c) >= 0x80) {
@@ -105,6 +106,18 @@ private:
                         (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '"' || c == '\'';
         if (!keyStart) fail(at, "a table name must follow '['");
         return at;
+    }
+
+    // Whether the quote at `at` opens a string: only where a key or a value
+    // begins. Inside a bare token ("1\"") toml++ goes on scanning the token,
+    // so what follows is not string text to it.
+    bool opensString(size_t at, size_t start) const {
+        if (at == start) return true;
+        char before = text_[at - 1];
+        for (char separator : {' ', '\t', '\r', '\n', '=', '[', '{', ',', '.'}) {
+            if (before == separator) return true;
+        }
+        return false;
     }
 
     // Whether a bare token starting at `at` is a value: after "=", or after
