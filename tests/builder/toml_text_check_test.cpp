@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A quote inside a bare token opens no string: toml++ scans on.
         RefusedCase{"ge5= 1\x1d\"\xEF\xB9\xBF", 1, 9, "characters other than ASCII"},
         RefusedCase{"a = 1\"\xC3\xA9\"", 1, 7, "characters other than ASCII"},
+        RefusedCase{"T=-*{{ee['''d\\\xEF\xB7\xBF'''", 1, 15, "characters other than ASCII"},
+        RefusedCase{"a = [1, tr[\"\xC3\xA9\"]]", 1, 13, "characters other than ASCII"},
         RefusedCase{"s = \"\"\"\\\xC3\xA9\"\"\"", 1, 9, "a character other than ASCII cannot"},
         RefusedCase{"s = \"\\\xC3\xA9\"", 1, 7, "a character other than ASCII cannot"},
         RefusedCase{"s = \"\"\"x\\\n  \xC3\xA9\"\"\"", 2, 3, "after a line-ending backslash"},
@@ -74,6 +76,7 @@ TEST(TomlTextCheck, ValidTextPasses) {
         "2024-06-01Tb = 1\n[2024-06-01Tx]\nf = 'x'\n",
         "a.\"\xC3\xA9\".'\xC3\xA9' = [\"\xC3\xA9\",'\xC3\xA9']\nb={c=\"\xC3\xA9\"}\n\t\"\xC3\xA9\" "
         "= 1\n",
+        "t = {a=1,b=\"\xC3\xA9\",c=[1,'\xC3\xA9']}\nu = [ 1 ,\"\xC3\xA9\"]\n",
     };
     for (const char* text : valid) {
         EXPECT_NO_THROW(checkTomlText(text, "p.toml")) << text;

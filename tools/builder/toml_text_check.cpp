@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "tools/builder/project.h"
 
@@ -18,11 +19,11 @@ public:
         const size_t start = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         size_t at = start;
         bool statementStart = true;  // a key or a table header may begin here
-        int openBrackets = 0;        // arrays and inline tables around `at`
+        std::string brackets;        // the open arrays ('[') and inline tables ('{') around `at`
         while (at < text_.size()) {
             char c = text_[at];
             if (c == '\n') {
-                statementStart = statementStart || openBrackets == 0;
+                statementStart = statementStart || brackets.empty();
                 ++at;
             } else if (c == ' ' || c == '\t' || c == '\r') {
                 ++at;
@@ -37,10 +38,15 @@ public:
                 at = checkHeaderStart(at);
                 statementStart = false;
             } else {
-                if (c >= '0' && c <= '9' && inValuePosition(at, openBrackets)) checkDateTime(at);
-                if (c == '[' || c == '{') ++openBrackets;
-                if ((c == ']' || c == '}') && openBrackets > 0) --openBrackets;
+                if (c >= '0' && c <= '9' && inValuePosition(at, !brackets.empty()))
+                    checkDateTime(at);
                 statementStart = false;
+                if (!endsBareValue(c) && c != '[' && c != '{' && startsValue(at, brackets)) {
+                    at = skipBareValue(at);
+                    continue;
+                }
+                if (c == '[' || c == '{') brackets.push_back(c);
+                if ((c == ']' || c == '}') && !brackets.empty()) brackets.pop_back();
                 ++at;
             }
         }
@@ -120,15 +126,47 @@ private:
         return false;
     }
 
-    // Whether a bare token starting at `at` is a value: after "=", or after
-    // "[" or "," inside an array or inline table (where, in an inline table,
-    // it may also be a key shaped like a date; see checkDateTime).
-    bool inValuePosition(size_t at, int openBrackets) const {
-        size_t i = at;
-        while (i > 0 && (text_[i - 1] == ' ' || text_[i - 1] == '\t')) --i;
-        if (i == 0) return false;
-        char before = text_[i - 1];
-        return before == '=' || (openBrackets > 0 && (before == '[' || before == ','));
+    // The character before `at`, blanks skipped; 0 at the start of the text.
+    char before(size_t at) const {
+        while (at > 0 && (text_[at - 1] == ' ' || text_[at - 1] == '\t')) --at;
+        return at == 0 ? 0 : text_[at - 1];
+    }
+
+    // Whether a bare token starting at `at` may be a value: after "=", or
+    // after "[" or "," inside an array or inline table (where, in an inline
+    // table, it may also be a key shaped like a date; see checkDateTime).
+    bool inValuePosition(size_t at, bool insideBrackets) const {
+        char previous = before(at);
+        return previous == '=' || (insideBrackets && (previous == '[' || previous == ','));
+    }
+
+    // The characters that end a bare value for toml++.
+    static bool endsBareValue(char c) {
+        return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r') || c == ']' || c == '}' ||
+               c == ',' || c == '#';
+    }
+
+    // Whether a bare token starting at `at` is certainly a value: after "=",
+    // or after "[" or "," directly inside an array (in an inline table a key
+    // comes there).
+    bool startsValue(size_t at, const std::string& brackets) const {
+        char previous = before(at);
+        bool inArray = !brackets.empty() && brackets.back() == '[';
+        return previous == '=' || (inArray && (previous == '[' || previous == ','));
+    }
+
+    // toml++ reads a bare value (a number, a boolean, a date) up to the next
+    // blank, bracket that closes, comma or comment, quotes and opening
+    // brackets included, and tests every character on the way: nothing other
+    // than ASCII may reach it there.
+    size_t skipBareValue(size_t at) const {
+        while (at < text_.size() && !endsBareValue(text_[at])) {
+            if (static_cast<uint8_t>(text_[at]) >= 0x80) {
+                fail(at, "characters other than ASCII belong in strings and comments");
+            }
+            ++at;
+        }
+        return at;
     }
 
     // A date followed by "T" must go on with the time's digits: toml++
