@@ -16,7 +16,13 @@ enum JobState : uint8_t {
     kDecoded,
     kFailed,
     kStreamed,  // the main thread decodes it as it writes it
+    kShared,    // it takes the bytes of its source job
 };
+
+bool sameStoredBytes(const ArchiveEntry& a, const ArchiveEntry& b) {
+    return a.offset == b.offset && a.storedSize == b.storedSize && a.size == b.size &&
+           a.flags == b.flags;
+}
 
 constexpr int32_t kNoneNow = -1;
 constexpr int32_t kNoneLeft = -2;
@@ -37,13 +43,15 @@ DecodeAhead::DecodeAhead(const PayloadArchive& archive, const ArchiveEntry* cons
     for (uint32_t i = 0; i < count; ++i) {
         const ArchiveEntry& entry = *plan[i];
         jobs_[i].entry = &entry;
+        jobs_[i].source = jobs_[i].lastUse = i;
         bool decodable = (entry.flags & EntryFlag::Compressed) != 0 &&
                          (entry.flags & EntryFlag::BlockSorted) != 0 &&
                          (entry.flags & EntryFlag::InSolidBlock) == 0;
         bool fits = entry.size != 0 && entry.size <= budget;
         jobs_[i].state = decodable && fits ? kWaiting : kStreamed;
-        worthIt += jobs_[i].state == kWaiting ? 1 : 0;
     }
+    findSharedBytes();
+    for (uint32_t i = 0; i < count; ++i) worthIt += jobs_[i].state == kWaiting ? 1 : 0;
     if (workers > worthIt) workers = worthIt;
     workers_.reset(new WorkerThread[workers]);
     while (workerCount_ < workers && workers_[workerCount_].start(runWorker, this)) ++workerCount_;
@@ -56,6 +64,38 @@ DecodeAhead::~DecodeAhead() {
         changed_.wakeAll();
     }
     for (uint32_t i = 0; i < workerCount_; ++i) workers_[i].join();
+}
+
+void DecodeAhead::findSharedBytes() {
+    // An open-addressing table of job indexes plus one, keyed by where the
+    // stored bytes start: linear in the number of entries.
+    uint32_t bits = 1;
+    while ((1u << bits) < 2 * count_) ++bits;
+    const uint32_t slots = 1u << bits;
+    std::unique_ptr<uint32_t[]> table(new (std::nothrow) uint32_t[slots]());
+    if (!table) return;  // every entry is then decoded on its own
+    for (uint32_t i = 0; i < count_; ++i) {
+        Job& job = jobs_[i];
+        if (job.state != kWaiting) continue;
+        uint32_t slot = (job.entry->offset * 0x9E3779B1u) >> (32 - bits);
+        for (; table[slot] != 0; slot = (slot + 1) & (slots - 1)) {
+            Job& first = jobs_[table[slot] - 1];
+            if (sameStoredBytes(*first.entry, *job.entry)) {
+                job.state = kShared;
+                job.source = table[slot] - 1;
+                first.lastUse = i;
+                break;
+            }
+        }
+        if (job.state == kWaiting) table[slot] = i + 1;
+    }
+}
+
+void DecodeAhead::passed(uint32_t index) {
+    Job& job = jobs_[index];
+    // A job's bytes go once the turn has passed their last taker.
+    Job& owner = jobs_[job.source];
+    if (owner.lastUse == index && owner.state != kDecoding) release(owner);
 }
 
 void DecodeAhead::runWorker(void* self) {
@@ -104,7 +144,7 @@ void DecodeAhead::runJob(uint32_t index, BlockDecoder& decoder) {
         // stream that does not decode fails at its turn.
         job.state = usable ? kFailed : kStreamed;
     }
-    if (!ok || index < turn_) release(job);
+    if (!ok || job.lastUse < turn_) release(job);
     changed_.wakeAll();
 }
 
@@ -132,11 +172,16 @@ DecodeAhead::Turn DecodeAhead::take(const ArchiveEntry* entry, DecodeOwner* wait
     turn_ = index;
     // Everything before this turn is given back; a worker still decoding
     // such an entry gives it back when it is done.
-    for (; released_ < index; ++released_) {
-        if (jobs_[released_].state != kDecoding) release(jobs_[released_]);
-    }
+    for (; released_ < index; ++released_) passed(released_);
     changed_.wakeAll();
     Job& job = jobs_[index];
+    if (job.state == kShared) {
+        // Decoded once for its source, or streamed like the source was.
+        const Job& source = jobs_[job.source];
+        if (source.state != kDecoded || !source.bytes) return Turn::Stream;
+        *bytes = source.bytes.get();
+        return Turn::Decoded;
+    }
     if (job.state == kWaiting) job.state = kStreamed;
     while (job.state == kDecoding) {
         // Rather than wait, the main thread decodes a later entry itself;

@@ -9,6 +9,8 @@
 // Reservations are made strictly in order, and the main thread never waits
 // for an entry nobody decodes, so a full budget cannot deadlock. While it
 // would wait, the main thread decodes the next entry nobody has started.
+// Entries that share their stored bytes (identical contents stored once) are
+// decoded once: the first one's bytes are kept until the last one's turn.
 #include <cstdint>
 #include <memory>
 
@@ -64,6 +66,12 @@ private:
         const ArchiveEntry* entry = nullptr;
         uint8_t state = 0;
         uint32_t reserved = 0;
+        // For an entry sharing the stored bytes of an earlier one, that one's
+        // index; otherwise its own.
+        uint32_t source = 0;
+        // The last job that takes this one's bytes: its own index, or that of
+        // its last sharer.
+        uint32_t lastUse = 0;
         std::unique_ptr<uint8_t[]> bytes;
     };
 
@@ -73,6 +81,10 @@ private:
     // start now, -2 when none is left.
     int32_t claim();
     void release(Job& job);
+    // Links each entry to the first earlier one with the same stored bytes.
+    void findSharedBytes();
+    // Called once the main thread's turn has passed job `index`.
+    void passed(uint32_t index);
     // Decodes the claimed job `index` with the lock left meanwhile.
     void runJob(uint32_t index, BlockDecoder& decoder);
     bool decode(const ArchiveEntry& entry, uint8_t* output, BlockDecoder& decoder) const;

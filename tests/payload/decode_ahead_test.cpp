@@ -26,7 +26,10 @@ using testing::TempDir;
 
 constexpr uint32_t kSmall = 20000;  // the size of most contents here
 
-enum class Shape { Packed, Truncated, WrongCrc, Stored };
+// Shared: the stored bytes of the first earlier content with the same bytes,
+// as the builder stores identical contents once; SharedShort: those stored
+// bytes under a size one byte smaller, as only a damaged file has them.
+enum class Shape { Packed, Truncated, WrongCrc, Stored, Shared, SharedShort };
 
 struct Content {
     std::string name;
@@ -51,7 +54,14 @@ std::string installer(const std::vector<Content>& contents) {
         auto size = static_cast<uint32_t>(c.bytes.size());
         uint32_t crc = crc32Of(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
         ArchiveEntry entry;
-        if (c.shape == Shape::Stored) {
+        if (c.shape == Shape::Shared || c.shape == Shape::SharedShort) {
+            size_t first = 0;
+            while (contents[first].bytes != c.bytes) ++first;
+            const ArchiveEntry& stored = payload.records[first];
+            uint32_t shortBy = c.shape == Shape::SharedShort ? 1 : 0;
+            entry = testing::record(c.name, stored.offset, stored.storedSize, size - shortBy,
+                                    stored.flags);
+        } else if (c.shape == Shape::Stored) {
             payload.dataArea += c.bytes;
             entry = testing::record(c.name, offset, size, size, EntryFlag::Stored);
         } else {
@@ -106,8 +116,8 @@ protected:
     int saved = 0;
 };
 
-// Every shape of entry, identical contents among them, one too large for the
-// budget used below and an empty one.
+// Every shape of entry, identical contents among them (stored apart and
+// stored once), one too large for the budget used below and an empty one.
 const std::vector<Content> kMixed = {
     {"0\\0.f", text(kSmall, 1), Shape::Packed},
     {"0\\1.f", text(kSmall, 2), Shape::Truncated},
@@ -118,6 +128,7 @@ const std::vector<Content> kMixed = {
     {"0\\6.f", testing::noise(kSmall, 5), Shape::Stored},
     {"0\\7.f", text(kSmall, 6), Shape::Packed},
     {"0\\8.f", text(kSmall, 1), Shape::Packed},
+    {"0\\9.f", text(kSmall, 1), Shape::Shared},
 };
 
 struct Extraction {
@@ -201,13 +212,15 @@ TEST_F(DecodeAheadTest, TurnsSayWhatWasDecodedAndWhatIsLeftToTheCaller) {
         DecodeAhead::Turn::Decoded, DecodeAhead::Turn::Failed,  DecodeAhead::Turn::Decoded,
         DecodeAhead::Turn::Stream,  DecodeAhead::Turn::Decoded, DecodeAhead::Turn::Stream,
         DecodeAhead::Turn::Stream,  DecodeAhead::Turn::Decoded, DecodeAhead::Turn::Decoded,
+        DecodeAhead::Turn::Decoded,
     };
     for (size_t i = 0; i < kMixed.size(); ++i) {
         const uint8_t* bytes = nullptr;
         DecodeAhead::Turn turn = ahead.take(plan[i], &waiting, &bytes);
-        // The first five fill the budget before anything is taken; the last
-        // two are decoded when a worker reaches them before the caller does.
-        if (i < 7 || turn != DecodeAhead::Turn::Stream) {
+        // The first five fill the budget before anything is taken; the next
+        // two are decoded when a worker reaches them before the caller does;
+        // the last takes the first one's bytes.
+        if (i < 7 || i == 9 || turn != DecodeAhead::Turn::Stream) {
             EXPECT_EQ(turn, kExpected[i]) << kMixed[i].name;
         }
         if (turn == DecodeAhead::Turn::Decoded) {
@@ -273,6 +286,35 @@ TEST_F(DecodeAheadTest, SkippedAndUnplannedEntriesAreTheCallersAndFreeTheirMemor
     EXPECT_EQ(ahead.take(plan[4], &waiting, &bytes), DecodeAhead::Turn::Decoded);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), kSmall), contents[4].bytes);
     EXPECT_LE(ahead.peakReserved(), 2 * kSmall);
+}
+
+TEST_F(DecodeAheadTest, SharedStoredBytesAreDecodedOnceAndKeptForEveryTaker) {
+    const std::vector<Content> contents = {
+        {"0\\0.f", text(kSmall, 1), Shape::Packed}, {"0\\1.f", text(kSmall, 2), Shape::Packed},
+        {"0\\2.f", text(kSmall, 1), Shape::Shared}, {"0\\3.f", text(kSmall, 1), Shape::SharedShort},
+        {"0\\4.f", text(kSmall, 1), Shape::Shared},
+    };
+    PayloadArchive archive(save(contents).c_str());
+    ASSERT_TRUE(archive.isOpen());
+    std::vector<const ArchiveEntry*> plan = planOf(archive, contents);
+    ASSERT_EQ(plan[2]->offset, plan[0]->offset);
+    // Room for one content: the first one's bytes, kept for its sharers,
+    // hold it until the last sharer's turn.
+    DecodeAhead ahead(archive, plan.data(), static_cast<uint32_t>(plan.size()), 1, kSmall);
+    giveWorkersTime();
+    Quiet waiting;
+    const uint8_t* bytes = nullptr;
+    auto bytesOf = [&bytes] { return std::string(reinterpret_cast<const char*>(bytes), kSmall); };
+    ASSERT_EQ(ahead.take(plan[0], &waiting, &bytes), DecodeAhead::Turn::Decoded);
+    EXPECT_EQ(bytesOf(), contents[0].bytes);
+    EXPECT_EQ(ahead.take(plan[1], &waiting, &bytes), DecodeAhead::Turn::Stream);
+    ASSERT_EQ(ahead.take(plan[2], &waiting, &bytes), DecodeAhead::Turn::Decoded);
+    EXPECT_EQ(bytesOf(), contents[0].bytes);
+    // A different size is a different content, whatever bytes it points at.
+    EXPECT_NE(ahead.take(plan[3], &waiting, &bytes), DecodeAhead::Turn::Decoded);
+    ASSERT_EQ(ahead.take(plan[4], &waiting, &bytes), DecodeAhead::Turn::Decoded);
+    EXPECT_EQ(bytesOf(), contents[0].bytes);
+    EXPECT_EQ(ahead.peakReserved(), kSmall);
 }
 
 TEST_F(DecodeAheadTest, StoppingEarlyEndsTheWorkersAndFreesEverything) {
