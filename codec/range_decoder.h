@@ -50,8 +50,10 @@ public:
     // One symbol (1 ... symbolCount) of `model`, which is left unchanged; the
     // caller updates it. Expects range within (kRangeFloor, kInitialRange]
     // and a model total of at most 2^14 (the decoder's stay within 1000), so
-    // that no renormalisation needs more than 24 bits.
-    uint32_t decodeSymbol(const FrequencyModel& model) {
+    // that no renormalisation needs more than 24 bits. Always inlined: at -O2
+    // the compiler keeps it out of line for its several callers, and the
+    // registers then go through memory for every symbol.
+    __attribute__((always_inline)) uint32_t decodeSymbol(const FrequencyModel& model) {
         const uint32_t r = divideByTotal(range, model.total);
         const uint32_t n = model.symbolCount;
         // The symbol is the first s with t < cum(s) for t = code / r clamped
