@@ -22,9 +22,10 @@ bool decodeBlockSymbols(RangeDecoder& decoder, FrequencyModel& bogus, BlockModel
     // Registers in a local copy: the byte stores into the block could alias a
     // member and would force them back to memory after every byte.
     RangeDecoder local = decoder;
-    const bool fits =
-        collectBlockSymbols([&local, &models] { return nextBlockSymbol(local, models); }, block,
-                            capacity, &result->lastIndex);
+    const bool fits = collectBlockSymbols(
+        [&local, &models ]()
+            __attribute__((always_inline)) { return nextBlockSymbol(local, models); },
+        block, capacity, &result->lastIndex);
     decoder = local;
     if (!fits) return false;
     return result->lastIndex < 0 || (origin.origin >= 0 && origin.origin <= result->lastIndex);

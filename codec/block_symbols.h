@@ -41,8 +41,10 @@ inline BlockOrigin originFromStored(int32_t stored) {
 
 // One block symbol: a position 1 ... 255, kRunDigitTwo, kRunDigitOne or
 // kEndOfBlock. Decodes a "basis" symbol and, for the buckets, a second symbol,
-// updating each model it used.
-inline uint32_t nextBlockSymbol(RangeDecoder& decoder, BlockModels& models) {
+// updating each model it used. Always inlined, like decodeSymbol(), so that
+// the decoder's registers stay in registers across the block's loop.
+__attribute__((always_inline)) inline uint32_t nextBlockSymbol(RangeDecoder& decoder,
+                                                               BlockModels& models) {
     const uint32_t s = decoder.decodeSymbol(models.basis);
     models.basis.update(s);
     if (s <= 2) return kRunDigitTwo - 1 + s;
@@ -67,26 +69,27 @@ bool collectBlockSymbols(NextSymbol&& next, uint8_t* block, uint32_t capacity, i
     uint8_t list[256];
     for (uint32_t i = 0; i < 256; ++i) list[i] = static_cast<uint8_t>(i);
     uint32_t size = 0;
+    uint32_t run = 0;  // the length of the run whose digits came so far
     bool fits = true;
-    uint32_t sym = next();
-    while (sym != kEndOfBlock) {
-        if (sym >= kRunDigitTwo) {
-            const uint32_t room = capacity - size;
-            uint32_t length = 0;
-            do {
-                // Bijective base 2, most significant digit first: 257 is 2, 258 is 1.
-                length = length * 2 + (kEndOfBlock - sym);
-                if (length > room) {
-                    fits = false;
-                    break;
-                }
-                sym = next();
-            } while (sym == kRunDigitTwo || sym == kRunDigitOne);
-            if (!fits) break;
-            std::memset(block + size, list[0], length);
-            size += length;
+    // `next` is called in one place only: inlined, it is the decoder's whole
+    // symbol step, and one copy of it is enough.
+    for (;;) {
+        const uint32_t sym = next();
+        if (sym == kRunDigitTwo || sym == kRunDigitOne) {
+            // Bijective base 2, most significant digit first: 257 is 2, 258 is 1.
+            run = run * 2 + (kEndOfBlock - sym);
+            if (run > capacity - size) {
+                fits = false;
+                break;
+            }
             continue;
         }
+        if (run != 0) {
+            std::memset(block + size, list[0], run);
+            size += run;
+            run = 0;
+        }
+        if (sym == kEndOfBlock) break;
         if (size == capacity) {
             fits = false;
             break;
@@ -99,7 +102,6 @@ bool collectBlockSymbols(NextSymbol&& next, uint8_t* block, uint32_t capacity, i
         }
         list[0] = byte;
         block[size++] = byte;
-        sym = next();
     }
     *lastIndex = static_cast<int32_t>(size) - 1;
     return fits;
