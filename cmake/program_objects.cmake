@@ -21,6 +21,14 @@ function(saddlebag_program_library name)
     set_source_files_properties(${decoder_sources} ${PROJECT_SOURCE_DIR}/io/crc32.cpp
                                 PROPERTIES COMPILE_OPTIONS -O2)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        # Their frames stay aligned to 16 bytes as the compiler's default has
+        # them, and functions called once are inlined as -O2 does (the rest of
+        # the program differs in both: saddlebag_program_options).
+        set_property(SOURCE ${decoder_sources} ${PROJECT_SOURCE_DIR}/io/crc32.cpp APPEND
+                     PROPERTY COMPILE_OPTIONS -mpreferred-stack-boundary=4
+                                              -finline-functions-called-once)
+    endif()
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         # Sources with frames of a page or more (the decoder's and the payload
         # reader's buffers) keep the stack probes those need on i686, and with
         # them arguments stored rather than pushed (saddlebag_program_options).

@@ -15,7 +15,7 @@ uint32_t decodeWorkerCount(uint32_t processors, const char* limit) {
     return most < workers ? most : workers;
 }
 
-uint32_t plannedContents(const PayloadArchive& archive, const std::vector<Component>& components,
+uint32_t plannedContents(const PayloadArchive& archive, const Vector<Component>& components,
                          const ArchiveEntry** plan) {
     uint32_t count = 0;
     for (size_t n = 0; n < components.size(); ++n) {
@@ -29,8 +29,8 @@ uint32_t plannedContents(const PayloadArchive& archive, const std::vector<Compon
     return count;
 }
 
-InstallDecodeAhead::InstallDecodeAhead(PayloadArchive& archive,
-                                       const std::vector<Component>& components, uint32_t workers)
+InstallDecodeAhead::InstallDecodeAhead(PayloadArchive& archive, const Vector<Component>& components,
+                                       uint32_t workers)
     : archive_(archive) {
     if (workers == 0) return;
     std::unique_ptr<const ArchiveEntry*[]> plan(new const ArchiveEntry*[archive.entries().size()]);

@@ -5,11 +5,11 @@
 // is decoded as it is written.
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engine/install_state.h"
 #include "payload/decode_ahead.h"
 #include "payload/payload_archive.h"
+#include "runtime/vector.h"
 
 namespace saddlebag {
 
@@ -24,13 +24,13 @@ uint32_t decodeWorkerCount(uint32_t processors, const char* limit);
 // The content entries of the selected components' file records, in
 // installation order, into `plan` (room for every entry of the archive).
 // Returns their count.
-uint32_t plannedContents(const PayloadArchive& archive, const std::vector<Component>& components,
+uint32_t plannedContents(const PayloadArchive& archive, const Vector<Component>& components,
                          const ArchiveEntry** plan);
 
 // Attaches decoding ahead to `archive` for as long as it lives.
 class InstallDecodeAhead {
 public:
-    InstallDecodeAhead(PayloadArchive& archive, const std::vector<Component>& components,
+    InstallDecodeAhead(PayloadArchive& archive, const Vector<Component>& components,
                        uint32_t workers);
     ~InstallDecodeAhead();
     InstallDecodeAhead(const InstallDecodeAhead&) = delete;

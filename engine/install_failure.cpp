@@ -71,7 +71,7 @@ Text substituteFirst(const Text& format, const char* placeholder, const Text& va
     return result;
 }
 
-Text incompleteMessage(const IncompleteTexts& texts, const std::vector<InstallFailure>& failures,
+Text incompleteMessage(const IncompleteTexts& texts, const Vector<InstallFailure>& failures,
                        size_t shown, const Text& logPath) {
     Text message = texts.heading;
     message += "\r\n";

@@ -4,8 +4,8 @@
 // the dialog into its final message, and the operation log into its lines.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include "runtime/text.h"
+#include "runtime/vector.h"
 
 namespace saddlebag {
 
@@ -64,7 +64,7 @@ struct IncompleteTexts {
 // The final message of an incomplete installation: the heading, the first
 // `shown` failures one a line as "path: error", "and N more" when there are
 // more, and the pointer to `logPath` when a log is written.
-Text incompleteMessage(const IncompleteTexts& texts, const std::vector<InstallFailure>& failures,
+Text incompleteMessage(const IncompleteTexts& texts, const Vector<InstallFailure>& failures,
                        size_t shown, const Text& logPath);
 
 }  // namespace saddlebag

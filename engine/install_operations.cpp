@@ -4,11 +4,10 @@
 #include <oleauto.h>
 #include <shlobj.h>
 
-#include <vector>
-
 #include "engine/install_log.h"
 #include "engine/library_loading.h"
 #include "engine/registry_key_levels.h"
+#include "runtime/vector.h"
 
 namespace saddlebag {
 
@@ -21,9 +20,9 @@ constexpr IID kShellLinkInterface = {0x000214EE, 0x0000, 0x0000, {0xC0, 0, 0, 0,
 constexpr IID kPersistFileInterface = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 // A text of the ANSI code page as a wide string.
-std::vector<wchar_t> toWide(const Text& text) {
+Vector<wchar_t> toWide(const Text& text) {
     int count = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::vector<wchar_t> wide(count > 0 ? static_cast<size_t>(count) : 1, L'\0');
+    Vector<wchar_t> wide(count > 0 ? static_cast<size_t>(count) : 1, L'\0');
     if (count > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), count);
     return wide;
 }
@@ -163,7 +162,7 @@ void InstallOperations::createShortcut(const Text& shortcutFile, const Text& tar
     link->SetShowCmd(showCommand);
     result = link->SetHotkey(hotkey);
     if (SUCCEEDED(result)) {
-        std::vector<wchar_t> wideName = toWide(shortcutFile);
+        Vector<wchar_t> wideName = toWide(shortcutFile);
         createParentDirectories(shortcutFile);
         result = file->Save(wideName.data(), TRUE);
         if (SUCCEEDED(result)) onRecord(RecordCode::FileWritten, shortcutFile);
@@ -186,7 +185,7 @@ void InstallOperations::setRegistryValue(uint32_t rootKey, const Text& text, uin
     DWORD disposition = 0;
     char emptyClass[] = "";
     Text prefix = rootKeyPrefix(rootKey);
-    std::vector<Text> missingLevels =
+    Vector<Text> missingLevels =
         missingRegistryKeyLevels(keyPath, RegistryRootProbe(rootKeyHandle(rootKey)));
     LONG error =
         RegCreateKeyExA(rootKeyHandle(rootKey), keyPath.c_str(), 0, emptyClass,
@@ -234,8 +233,8 @@ void InstallOperations::selfRegisterLibrary(const Text& libraryPath) {
 }
 
 void InstallOperations::registerTypeLibrary(const Text& libraryPath, const Text& helpDirectory) {
-    std::vector<wchar_t> wideFile = toWide(libraryPath);
-    std::vector<wchar_t> wideHelp = toWide(helpDirectory);
+    Vector<wchar_t> wideFile = toWide(libraryPath);
+    Vector<wchar_t> wideHelp = toWide(helpDirectory);
     ITypeLib* library = nullptr;
     HRESULT result = LoadTypeLib(wideFile.data(), &library);
     if (FAILED(result)) {

@@ -146,7 +146,7 @@ void InstallEngine::removeTemporaryItems() {
     for (const Text& file : tempFiles) DeleteFileA(file.c_str());
     tempFiles.clear();
     // A parent is always recorded before its children: remove deepest first.
-    for (auto it = tempDirs.rbegin(); it != tempDirs.rend(); ++it) RemoveDirectoryA(it->c_str());
+    for (size_t i = tempDirs.size(); i-- > 0;) RemoveDirectoryA(tempDirs[i].c_str());
     tempDirs.clear();
 }
 

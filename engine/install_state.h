@@ -5,8 +5,8 @@
 // reads and writes the fields directly.
 #include <cstdint>
 #include <utility>
-#include <vector>
 #include "runtime/text.h"
+#include "runtime/vector.h"
 
 #include "engine/install_failure.h"
 #include "engine/variables.h"
@@ -35,22 +35,22 @@ public:
         size_t total = 0;
         for (const Text& line : lines_) total += line.size();
         joined.reserve(total);
-        for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) joined += *it;
+        for (size_t i = lines_.size(); i-- > 0;) joined += lines_[i];
         return joined;
     }
     bool empty() const { return lines_.empty(); }
 
 private:
-    std::vector<Text> lines_;
+    Vector<Text> lines_;
 };
 
 struct InstallState {
     int32_t languageIndex = 0;
     int32_t dialogNumber = 0;
     InstallLog logText;
-    std::vector<Text> tempFiles;
-    std::vector<Text> tempDirs;
-    std::vector<DeferredRun> deferredRuns;
+    Vector<Text> tempFiles;
+    Vector<Text> tempDirs;
+    Vector<DeferredRun> deferredRuns;
     VariableTable variableTable;
     Text productPath;
     Text programGroupPath;
@@ -59,7 +59,7 @@ struct InstallState {
     Text companyName;
     Text tempPath;  // no trailing backslash
     Text addedFolder;
-    std::vector<Component> components;
+    Vector<Component> components;
     bool silent = false;
     bool fixedProductPath = false;
     bool fixedProgramGroup = false;
@@ -67,7 +67,7 @@ struct InstallState {
     int32_t availableKb = 0;
     int32_t requiredKb = 0;
     // Every operation that failed, in the order they happened.
-    std::vector<InstallFailure> failures;
+    Vector<InstallFailure> failures;
     // The operation log asked for on the command line; empty without one.
     Text operationLogPath;
 

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "engine/install_log.h"
 #include "engine/log_digest.h"
 #include "engine/uninstall_log_reader.h"
+#include "runtime/vector.h"
 
 namespace saddlebag {
 
@@ -54,8 +54,8 @@ private:
             slotFor(lines_[i]) = static_cast<std::uint32_t>(i + 1);
     }
 
-    std::vector<std::uint32_t> slots_;  // 0 empty, else an index into lines_ plus one
-    std::vector<Text> lines_;
+    Vector<std::uint32_t> slots_;  // 0 empty, else an index into lines_ plus one
+    Vector<Text> lines_;
 };
 
 }  // namespace

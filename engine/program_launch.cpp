@@ -1,19 +1,15 @@
 #include "engine/program_launch.h"
 
-#include <vector>
-
 namespace saddlebag {
 
 bool launchProgram(const Text& program, const Text& arguments, bool wait) {
     // Quoted program, one space, the arguments: whole, however long.
     Text line = "\"" + program + "\" " + arguments;
-    std::vector<char> commandLine(line.begin(), line.end());
-    commandLine.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         return false;
     }
     if (wait) waitForProcess(process.hProcess);

@@ -2,8 +2,8 @@
 
 namespace saddlebag {
 
-std::vector<Text> registryKeyLevels(const Text& keyPath) {
-    std::vector<Text> levels;
+Vector<Text> registryKeyLevels(const Text& keyPath) {
+    Vector<Text> levels;
     Text level;
     size_t at = 0;
     while (at <= keyPath.size()) {
@@ -19,12 +19,12 @@ std::vector<Text> registryKeyLevels(const Text& keyPath) {
     return levels;
 }
 
-std::vector<Text> missingRegistryKeyLevels(const Text& keyPath, const RegistryKeyProbe& probe) {
-    std::vector<Text> levels = registryKeyLevels(keyPath);
+Vector<Text> missingRegistryKeyLevels(const Text& keyPath, const RegistryKeyProbe& probe) {
+    Vector<Text> levels = registryKeyLevels(keyPath);
     // Search from the deepest: most writes go to keys that exist already.
     size_t existing = levels.size();
     while (existing > 0 && !probe.keyExists(levels[existing - 1])) --existing;
-    return std::vector<Text>(levels.begin() + static_cast<std::ptrdiff_t>(existing), levels.end());
+    return Vector<Text>(levels.begin() + static_cast<std::ptrdiff_t>(existing), levels.end());
 }
 
 }  // namespace saddlebag

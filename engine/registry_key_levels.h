@@ -2,8 +2,8 @@
 // When one registry value creates several key levels at once, each level
 // created gets its own log line, so that uninstalling removes them all, the
 // deepest first.
-#include <vector>
 #include "runtime/text.h"
+#include "runtime/vector.h"
 
 namespace saddlebag {
 
@@ -19,11 +19,11 @@ protected:
 
 // Every level of `keyPath` from the outermost: A, A\B, A\B\C. Empty parts (a
 // doubled or trailing backslash) make no level of their own.
-std::vector<Text> registryKeyLevels(const Text& keyPath);
+Vector<Text> registryKeyLevels(const Text& keyPath);
 
 // The levels of `keyPath` that do not exist yet, outermost first: the key
 // paths to log with code 5, in that order, once the key has been created.
 // Asked before creating it; a level below a missing one is missing too.
-std::vector<Text> missingRegistryKeyLevels(const Text& keyPath, const RegistryKeyProbe& probe);
+Vector<Text> missingRegistryKeyLevels(const Text& keyPath, const RegistryKeyProbe& probe);
 
 }  // namespace saddlebag

@@ -4,8 +4,8 @@
 // code and text have the form the installer writes; any other line is kept
 // as not understood, so that nothing is ever guessed at.
 #include <cstdint>
-#include <vector>
 #include "runtime/text.h"
+#include "runtime/vector.h"
 
 namespace saddlebag {
 
@@ -16,7 +16,7 @@ struct LogRecord {
 
 struct ReadLog {
     Text productName;
-    std::vector<LogRecord> records;  // newest first, as in the file
+    Vector<LogRecord> records;  // newest first, as in the file
 };
 
 // Splits `text` at CR LF (a last line without one counts too). The code 1

@@ -1,8 +1,8 @@
 #pragma once
 // Placeholders ("${Name}") in payload texts and their expansion.
 #include <cstddef>
-#include <vector>
 #include "runtime/text.h"
+#include "runtime/vector.h"
 
 namespace saddlebag {
 
@@ -33,10 +33,10 @@ public:
     void addVariable(Text placeholder, Text value) {
         pairs_.push_back(Variable{std::move(placeholder), std::move(value)});
     }
-    const std::vector<Variable>& pairs() const { return pairs_; }
+    const Vector<Variable>& pairs() const { return pairs_; }
 
 private:
-    std::vector<Variable> pairs_;
+    Vector<Variable> pairs_;
 };
 
 // The product values read at the moment of expansion.

@@ -4,8 +4,8 @@
 // text, or written out to files, reporting progress while it decodes.
 #include <cstdint>
 #include <memory>
-#include <vector>
 #include "runtime/text.h"
+#include "runtime/vector.h"
 
 #include "codec/block_decoder.h"
 #include "io/byte_source.h"
@@ -75,7 +75,7 @@ public:
     // Extractions take the entries `ahead` decoded; null: none.
     void decodeAheadWith(DecodeAhead* ahead) { decodeAhead_ = ahead; }
 
-    const std::vector<ArchiveEntry>& entries() const { return entries_; }
+    const Vector<ArchiveEntry>& entries() const { return entries_; }
     bool isOpen() const { return opened_; }
     uint32_t formatWord() const { return formatWord_; }
     // How often the solid block was decoded since the file was opened: at most
@@ -103,8 +103,8 @@ private:
     void clearDirectory();
     bool fillSolidCache();
 
-    std::vector<ArchiveEntry> entries_;
-    std::vector<IndexedName> nameIndex_;
+    Vector<ArchiveEntry> entries_;
+    Vector<IndexedName> nameIndex_;
     MappedFile file_;
     const uint8_t* dataBase_ = nullptr;
     uint32_t dataSpan_ = 0;  // bytes from dataBase_ to the directory

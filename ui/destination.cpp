@@ -2,8 +2,6 @@
 // the folder browser and the read-only form.
 #include <shlobj.h>
 
-#include <vector>
-
 #include "engine/ansi_text.h"
 #include "ui/controls.h"
 #include "ui/path_text.h"
@@ -17,9 +15,9 @@ namespace {
 
 Text windowText(HWND window) {
     int length = GetWindowTextLengthA(window);
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+    Text text(static_cast<size_t>(length) + 1, '\0');
     GetWindowTextA(window, text.data(), length + 1);
-    return text.data();
+    return text.c_str();
 }
 
 using FreeSpaceEx = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);

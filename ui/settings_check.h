@@ -2,8 +2,8 @@
 // Whether the installation may start: a destination, enough free space on its
 // drive, and at least one selected component.
 #include <cstdint>
-#include <vector>
 #include "runtime/text.h"
+#include "runtime/vector.h"
 
 #include "engine/install_state.h"
 
@@ -22,7 +22,7 @@ struct SpaceFigures {
 // destination. Selected components count whether they are listed or not. Sums
 // wrap as signed 32-bit counts do.
 template <typename SizeKb, typename FreeKb>
-bool decideSettings(const std::vector<Component>& components, bool noUninstaller,
+bool decideSettings(const Vector<Component>& components, bool noUninstaller,
                     const Text& destination, SizeKb sizeKb, FreeKb freeKb, SpaceFigures* figures) {
     uint32_t required = 0;
     bool anySelected = false;

@@ -50,12 +50,26 @@ bool readRelay(const Text& token, UninstallCommand* command) {
            readNumber(token, colon + 1, token.size(), &command->relayPipe);
 }
 
+// Divides in 16-bit steps with 32-bit arithmetic: on i686 a 64-bit division
+// would link the compiler's helper routines, and their unwind tables, into
+// Uninst.exe.
 Text decimal(uint64_t value) {
+    uint32_t parts[4] = {
+        static_cast<uint32_t>(value >> 48), static_cast<uint32_t>(value >> 32) & 0xFFFF,
+        static_cast<uint32_t>(value >> 16) & 0xFFFF, static_cast<uint32_t>(value) & 0xFFFF};
     Text digits;
+    bool more;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-        value /= 10;
-    } while (value != 0);
+        uint32_t remainder = 0;
+        more = false;
+        for (uint32_t& part : parts) {
+            uint32_t current = remainder << 16 | part;
+            part = current / 10;
+            remainder = current % 10;
+            more = more || part != 0;
+        }
+        digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+    } while (more);
     return digits;
 }
 

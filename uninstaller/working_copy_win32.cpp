@@ -58,7 +58,11 @@ bool runWorkingCopy(const UninstallCommand& command, int* exitCode) {
     }
 
     HANDLE me = nullptr, codeRead = nullptr, codeWrite = nullptr;
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    // Filled field by field: an initializer list is kept as a copy in a data
+    // section of its own.
+    SECURITY_ATTRIBUTES inheritable = {};
+    inheritable.nLength = sizeof inheritable;
+    inheritable.bInheritHandle = TRUE;
     bool ready = DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me,
                                  SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0) &&
                  CreatePipe(&codeRead, &codeWrite, &inheritable, 0) &&

@@ -80,5 +80,33 @@ TEST(UninstallCommandLine, TheWorkingCopyReadsWhatItIsGiven) {
     }
 }
 
+TEST(UninstallCommandLine, RelayNumbersAreWrittenInDecimal) {
+    UninstallCommand original = parseUninstallCommand("U.exe C:\\l");
+    ASSERT_TRUE(original.valid);
+    const struct {
+        uint64_t value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {9, "9"},
+        {10, "10"},
+        {65535, "65535"},
+        {65536, "65536"},
+        {4294967295ull, "4294967295"},
+        {4294967296ull, "4294967296"},
+        {281474976710656ull, "281474976710656"},
+        {10000000000000000000ull, "10000000000000000000"},
+        {18446744073709551615ull, "18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        std::string line = relayCommandLine("U.exe", original, c.value, c.value);
+        std::string expected = std::string("/RELAY:") + c.text + ":" + c.text + " ";
+        EXPECT_NE(line.find(expected), std::string::npos) << line;
+        UninstallCommand copy = parseUninstallCommand(line);
+        EXPECT_EQ(copy.relayProcess, c.value) << c.text;
+        EXPECT_EQ(copy.relayPipe, c.value) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace saddlebag
