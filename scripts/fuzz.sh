@@ -20,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(payload stream_decoder codec_roundtrip records_settings variables logo_licence patterns
-         project)
+         project uninstall_log)
 bin=${FUZZ_BIN:-build/fuzz/fuzz}
 work=${FUZZ_WORK:-build/fuzz}
 
