@@ -29,8 +29,12 @@ namespace {
 
 // A buffer of `capacity` elements holding the `size` elements of `data`,
 // moved by their bytes. The old buffer is the caller's to release.
+// A capacity whose bytes do not fit a size_t asks for the largest size, which
+// fails like any allocation that cannot be met (the standard vector refuses it
+// the same way) instead of wrapping round to a small buffer.
 void* moved(const void* data, std::size_t size, std::size_t capacity, std::size_t elementSize) {
-    void* buffer = ::operator new(capacity* elementSize);
+    const std::size_t most = static_cast<std::size_t>(-1);
+    void* buffer = ::operator new(capacity > most / elementSize ? most : capacity * elementSize);
     if (size != 0) std::memcpy(buffer, data, size * elementSize);
     return buffer;
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +146,14 @@ TEST(LeanVectorTest, PlainValuesFillAndKeepTheirBytes) {
     for (wchar_t c = L'a'; c <= L'z'; ++c) wide.push_back(c);
     wide.push_back(L'\0');
     EXPECT_EQ(std::wstring(wide.data()), L"abcdefghijklmnopqrstuvwxyz");
+}
+
+TEST(LeanVectorTest, ACapacityBeyondMemoryFailsInsteadOfWrappingRound) {
+    // Eight times this count is 8 more than 2^N: wrapped round, 8 bytes.
+    const std::size_t count = static_cast<std::size_t>(-1) / 8 + 2;
+    LeanVector<std::uint64_t> values;
+    EXPECT_THROW(values.reserve(count), std::bad_alloc);
+    EXPECT_EQ(values.capacity(), 0u);
 }
 
 }  // namespace
