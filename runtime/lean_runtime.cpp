@@ -9,8 +9,12 @@
 #include <new>
 
 namespace {
+// 1603, the installers' code for a failed run (the Windows Installer
+// convention): whatever ends here did not complete, and 0 would say it had.
+constexpr UINT kFailedExitCode = 1603;
+
 [[noreturn]] void fail() {
-    ExitProcess(0);
+    ExitProcess(kFailedExitCode);
 }
 }  // namespace
 
