@@ -149,6 +149,11 @@ TEST(LeanVectorTest, PlainValuesFillAndKeepTheirBytes) {
 }
 
 TEST(LeanVectorTest, ACapacityBeyondMemoryFailsInsteadOfWrappingRound) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator ends the process on a size this large
+    // rather than throwing; the other builds run the check.
+    GTEST_SKIP();
+#endif
     // Eight times this count is 8 more than 2^N: wrapped round, 8 bytes.
     const std::size_t count = static_cast<std::size_t>(-1) / 8 + 2;
     LeanVector<std::uint64_t> values;
