@@ -41,3 +41,18 @@ function(saddlebag_program_library name)
     target_compile_definitions(${name} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601
                                WINVER=0x0601)
 endfunction()
+
+# saddlebag_lean_program(TARGET): links an installer program small, on the lean
+# runtime: its start-up code in place of the C runtime's start-up files, unused
+# sections dropped, symbols stripped. A link map beside the program
+# (<name>.map) shows where the remaining bytes come from, and every build
+# prints the program's size.
+function(saddlebag_lean_program target)
+    target_link_libraries(${target} PRIVATE saddlebag_lean_runtime saddlebag_program_options)
+    target_link_options(${target} PRIVATE -s -nostartfiles -Wl,--gc-sections
+        "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map")
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}>
+                -P ${PROJECT_SOURCE_DIR}/cmake/program_size.cmake
+        VERBATIM)
+endfunction()

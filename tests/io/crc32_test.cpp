@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "tests/support/random_bytes.h"
 
 namespace saddlebag {
 namespace {
@@ -20,15 +23,8 @@ uint32_t bitByBit(const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> noise(size_t size) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t x = 0x9E3779B9u;
-    for (uint8_t& b : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<uint8_t>(x >> 24);
-    }
-    return bytes;
+    const std::string bytes = testing::noise(size, 1);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 TEST(Crc32, KnownValues) {
