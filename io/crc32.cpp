@@ -24,12 +24,11 @@ struct Tables {
     }
 };
 
-// Built on first use; only ever used from one thread at a time before then
-// (the programs check contents on their main thread).
-const Tables& tables() {
-    static const Tables instance;
-    return instance;
-}
+// Built before main() runs, as the decoder's reciprocal table is: built on
+// first use instead, two threads could meet in the middle of it (the builder
+// checks contents on worker threads, and the Windows builds have no
+// thread-safe statics).
+const Tables tables;
 
 uint32_t littleEndianWord(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -39,7 +38,7 @@ uint32_t littleEndianWord(const uint8_t* p) {
 }  // namespace
 
 void Crc32::update(const uint8_t* data, size_t size) {
-    const uint32_t(*cells)[256] = tables().cells;
+    const uint32_t(*cells)[256] = tables.cells;
     uint32_t c = state_;
     for (; size >= 8; size -= 8, data += 8) {
         const uint32_t low = c ^ littleEndianWord(data);
