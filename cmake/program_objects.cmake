@@ -44,12 +44,14 @@ endfunction()
 
 # saddlebag_lean_program(TARGET): links an installer program small, on the lean
 # runtime: its start-up code in place of the C runtime's start-up files, unused
-# sections dropped, symbols stripped. A link map beside the program
-# (<name>.map) shows where the remaining bytes come from, and every build
-# prints the program's size.
+# sections dropped, symbols stripped. No link time in the header, so that the
+# same sources give the same program and the installers that carry it are the
+# same bytes whichever build of saddlebag made them. A link map beside the
+# program (<name>.map) shows where the remaining bytes come from, and every
+# build prints the program's size.
 function(saddlebag_lean_program target)
     target_link_libraries(${target} PRIVATE saddlebag_lean_runtime saddlebag_program_options)
-    target_link_options(${target} PRIVATE -s -nostartfiles -Wl,--gc-sections
+    target_link_options(${target} PRIVATE -s -nostartfiles -Wl,--gc-sections -Wl,--no-insert-timestamp
         "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}>
