@@ -24,11 +24,15 @@ struct Tables {
     }
 };
 
-// Built before main() runs, as the decoder's reciprocal table is: built on
-// first use instead, two threads could meet in the middle of it (the builder
-// checks contents on worker threads, and the Windows builds have no
-// thread-safe statics).
-const Tables tables;
+// Built on first use, and at the latest while static objects are constructed,
+// before any thread starts: the Windows builds have no thread-safe statics and
+// the builder checks contents on worker threads, while a static object of
+// another file may need a CRC before this file's statics are built.
+const Tables& tables() {
+    static const Tables instance;
+    return instance;
+}
+const Tables& builtBeforeThreads = tables();
 
 uint32_t littleEndianWord(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -38,7 +42,7 @@ uint32_t littleEndianWord(const uint8_t* p) {
 }  // namespace
 
 void Crc32::update(const uint8_t* data, size_t size) {
-    const uint32_t(*cells)[256] = tables.cells;
+    const uint32_t(*cells)[256] = tables().cells;
     uint32_t c = state_;
     for (; size >= 8; size -= 8, data += 8) {
         const uint32_t low = c ^ littleEndianWord(data);
